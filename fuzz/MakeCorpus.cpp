@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "StreamBuilder.h"
 #include "sx/HeaderParser.h"
+#include "tests/support/sx/StreamBuilder.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
-using sx::test::Kind;
+using testsupport::StreamKind;
 
 constexpr std::size_t kWindowBytes = 100000;
 
@@ -41,50 +41,50 @@ Bytes Text(const std::string& text) {
 
 struct Seed {
     std::string name;
-    sx::test::StreamSpec spec;
+    testsupport::StreamRecipe recipe;
 };
 
-sx::test::StreamSpec Spec(Kind kind, int channels, bool bigEndianSizes = false) {
-    sx::test::StreamSpec spec;
-    spec.kind = kind;
-    spec.channels = channels;
-    spec.blockCounts = {28, 13};
-    spec.bigEndianSizes = bigEndianSizes;
-    spec.seed = static_cast<std::uint32_t>(channels) + 1;
-    return spec;
+testsupport::StreamRecipe Recipe(StreamKind kind, int channels, bool bigEndianSizes = false) {
+    testsupport::StreamRecipe recipe;
+    recipe.kind = kind;
+    recipe.channels = channels;
+    recipe.blockCounts = {28, 13};
+    recipe.bigEndianSizes = bigEndianSizes;
+    recipe.seed = static_cast<std::uint32_t>(channels) + 1;
+    return recipe;
 }
 
 std::vector<Seed> StreamSeeds() {
     std::vector<Seed> seeds{
-        {"pcm16-interleaved-stereo", Spec(Kind::Pcm16Interleaved, 2)},
-        {"pcm16-interleaved-table-3ch", Spec(Kind::Pcm16InterleavedTable, 3)},
-        {"pcm8-interleaved-mono", Spec(Kind::Pcm8Interleaved, 1)},
-        {"pcm16-be-planar-table-4ch", Spec(Kind::Pcm16BePlanarTable, 4)},
-        {"pcm16-le-planar-table-6ch", Spec(Kind::Pcm16LePlanarTable, 6)},
-        {"pcm16-be-planar-oldest-be-sizes", Spec(Kind::Pcm16BePlanarOldest, 2, true)},
-        {"pcm8-planar-oldest-be-sizes", Spec(Kind::Pcm8PlanarOldest, 5, true)},
-        {"stereo-packed-stereo", Spec(Kind::StereoPacked, 2)},
-        {"adpcm-oldest-stereo", Spec(Kind::AdpcmOldest, 2)},
-        {"adpcm-r1-stereo", Spec(Kind::AdpcmR1, 2)},
-        {"adpcm-r2-mono", Spec(Kind::AdpcmR2, 1)},
-        {"adpcm-r3-stereo", Spec(Kind::AdpcmR3, 2)},
-        {"ima-stereo", Spec(Kind::Ima, 2)},
-        {"fixed-layout-pcm", Spec(Kind::FixedLayoutPcm, 2)},
-        {"fixed-layout-ima", Spec(Kind::FixedLayoutIma, 1)},
+        {"pcm16-interleaved-stereo", Recipe(StreamKind::Pcm16Interleaved, 2)},
+        {"pcm16-interleaved-table-3ch", Recipe(StreamKind::Pcm16InterleavedTable, 3)},
+        {"pcm8-interleaved-mono", Recipe(StreamKind::Pcm8Interleaved, 1)},
+        {"pcm16-be-planar-table-4ch", Recipe(StreamKind::Pcm16BePlanarTable, 4)},
+        {"pcm16-le-planar-table-6ch", Recipe(StreamKind::Pcm16LePlanarTable, 6)},
+        {"pcm16-be-planar-oldest-be-sizes", Recipe(StreamKind::Pcm16BePlanarOldest, 2, true)},
+        {"pcm8-planar-oldest-be-sizes", Recipe(StreamKind::Pcm8PlanarOldest, 5, true)},
+        {"stereo-packed-stereo", Recipe(StreamKind::StereoPacked, 2)},
+        {"adpcm-oldest-stereo", Recipe(StreamKind::AdpcmOldest, 2)},
+        {"adpcm-r1-stereo", Recipe(StreamKind::AdpcmR1, 2)},
+        {"adpcm-r2-mono", Recipe(StreamKind::AdpcmR2, 1)},
+        {"adpcm-r3-stereo", Recipe(StreamKind::AdpcmR3, 2)},
+        {"ima-stereo", Recipe(StreamKind::Ima, 2)},
+        {"fixed-layout-pcm", Recipe(StreamKind::FixedLayoutPcm, 2)},
+        {"fixed-layout-ima", Recipe(StreamKind::FixedLayoutIma, 1)},
     };
-    Seed uncompressed{"adpcm-r1-uncompressed-frames", Spec(Kind::AdpcmR1, 2)};
-    uncompressed.spec.pcmFrameEvery = 2;
+    Seed uncompressed{"adpcm-r1-uncompressed-frames", Recipe(StreamKind::AdpcmR1, 2)};
+    uncompressed.recipe.pcmFrameEvery = 2;
     seeds.push_back(uncompressed);
-    Seed leading{"adpcm-r2-leading-field-no-rate", Spec(Kind::AdpcmR2, 2)};
-    leading.spec.leadingField = true;
-    leading.spec.writeSampleRate = false;
+    Seed leading{"adpcm-r2-leading-field-no-rate", Recipe(StreamKind::AdpcmR2, 2)};
+    leading.recipe.leadingField = true;
+    leading.recipe.writeSampleRate = false;
     seeds.push_back(leading);
     return seeds;
 }
 
 // The header block at the start of a stream, by its own size field.
 Bytes HeaderBlock(const Bytes& stream) {
-    const bool bigEndian = sx::sizesAreBigEndian(&stream[4]);
+    const bool bigEndian = sx::SizesAreBigEndian(&stream[4]);
     std::uint32_t size = 0;
     for (int i = 0; i < 4; ++i) {
         const std::uint32_t byte = stream[4 + (bigEndian ? i : 3 - i)];
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     Bytes streamA;
     Bytes streamB;
     for (const Seed& seed : StreamSeeds()) {
-        const Bytes stream = sx::test::encodeStream(seed.spec).bytes;
+        const Bytes stream = testsupport::EncodeStream(seed.recipe).bytes;
         WriteFile(root / "sx_decode", seed.name, stream);
         WriteFile(root / "sx_header", seed.name, HeaderBlock(stream));
         if (seed.name == "adpcm-r2-mono") {

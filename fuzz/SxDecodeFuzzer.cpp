@@ -56,27 +56,27 @@ void CheckWav(const std::vector<std::uint8_t>& wav, const sx::DecodeResult& resu
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::span<const std::uint8_t> stream(bytes, size);
-    const sx::MemoryDecode decoded = sx::decodeToWav(stream);
+    const sx::MemoryDecode decoded = sx::DecodeToWav(stream);
     const sx::DecodeResult& result = decoded.result;
-    FUZZ_CHECK(!sx::describe(result.problem).empty());
-    FUZZ_CHECK(decoded.wav.empty() != result.keepOutput());
+    FUZZ_CHECK(!sx::Describe(result.problem).empty());
+    FUZZ_CHECK(decoded.wav.empty() != result.KeepOutput());
     if (result.info.totalSamples) {
         FUZZ_CHECK(result.frames <= *result.info.totalSamples);
     }
-    if (result.keepOutput()) {
+    if (result.KeepOutput()) {
         CheckWav(decoded.wav, result);
     }
 
     // Pieces of 1 to 64 bytes, chosen by the input so that every size turns up.
     sx::MemorySource pieces(stream, 1 + size % 64);
     sx::VectorSink sink;
-    const sx::DecodeResult again = sx::decodeStream(pieces, sink);
+    const sx::DecodeResult again = sx::DecodeStream(pieces, sink);
     FUZZ_CHECK(again.problem.status == result.problem.status);
     FUZZ_CHECK(again.problem.value == result.problem.value);
     FUZZ_CHECK(again.problem.offset == result.problem.offset);
     FUZZ_CHECK(again.frames == result.frames);
-    if (result.keepOutput()) {
-        FUZZ_CHECK(sink.bytes() == decoded.wav);
+    if (result.KeepOutput()) {
+        FUZZ_CHECK(sink.Bytes() == decoded.wav);
     }
     return 0;
 }

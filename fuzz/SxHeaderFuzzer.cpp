@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "sx/BlockDecoder.h"
+#include "sx/CodecTable.h"
 #include "sx/HeaderParser.h"
 #include "sx/Status.h"
 #include "sx/StreamInfo.h"
@@ -33,11 +33,11 @@ bool SameInfo(const sx::StreamInfo& a, const sx::StreamInfo& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::span<const std::uint8_t> data(bytes, size);
-    const sx::HeaderResult header = sx::parseHeader(data);
-    FUZZ_CHECK(!sx::describe(header.problem).empty());
+    const sx::HeaderResult header = sx::ParseHeader(data);
+    FUZZ_CHECK(!sx::Describe(header.problem).empty());
     if (header.problem.status == sx::Status::Ok) {
         FUZZ_CHECK(header.info.channels >= 1 && header.info.channels <= sx::kMaxChannels);
-        FUZZ_CHECK(!sx::describe(sx::checkDecodable(header.info)).empty());
+        FUZZ_CHECK(!sx::Describe(sx::CheckDecodable(header.info)).empty());
     }
 
     // Shorter than a block header, the input may still become a stream when bytes follow; and a
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (size >= sx::kBlockHeaderBytes && header.problem.status != sx::Status::HeaderCut) {
         std::vector<std::uint8_t> longer(data.begin(), data.end());
         longer.insert(longer.end(), 64, 0xFF);
-        const sx::HeaderResult again = sx::parseHeader(longer);
+        const sx::HeaderResult again = sx::ParseHeader(longer);
         FUZZ_CHECK(SameProblem(header.problem, again.problem));
         FUZZ_CHECK(SameInfo(header.info, again.info));
     }

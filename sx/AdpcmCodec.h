@@ -41,14 +41,14 @@ enum class AdpcmRounding {
 // out[0], out[stride], ... When `pcmFrames` is set, a frame that starts with 0xEE is an
 // uncompressed frame. Returns false, with the history as far as it got, when the frames would
 // run past the end of `bytes`.
-bool decodeAdpcmChannel(std::span<const std::uint8_t> bytes, std::size_t count,
+bool DecodeAdpcmChannel(std::span<const std::uint8_t> bytes, std::size_t count,
                         AdpcmRounding rounding, bool pcmFrames, AdpcmHistory& history,
                         std::int16_t* out, std::size_t stride);
 
 // Decodes `count` samples of both channels from the 30-byte frames of the stereo-packed form
 // into interleaved out (left, right, left, ...). Returns false when the frames would run past the
 // end of `bytes`; nothing is decoded then.
-bool decodeStereoPacked(std::span<const std::uint8_t> bytes, std::size_t count,
+bool DecodeStereoPacked(std::span<const std::uint8_t> bytes, std::size_t count,
                         std::array<AdpcmHistory, 2>& history, std::int16_t* out);
 
 }  // namespace sx

@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint32_t kIdZero = 0x00000000;
 constexpr std::uint32_t kIdErased = 0xFFFFFFFF;
 
-HeaderResult headerFailure(Status status, std::uint64_t value = 0) {
+HeaderResult HeaderFailure(Status status, std::uint64_t value = 0) {
     HeaderResult result;
     result.problem = Problem{status, value, -1};
     return result;
@@ -20,66 +20,66 @@ HeaderResult headerFailure(Status status, std::uint64_t value = 0) {
 
 }  // namespace
 
-HeaderResult BlockReader::readHeader() {
+HeaderResult BlockReader::ReadHeader() {
     std::array<std::uint8_t, kBlockHeaderBytes> head{};
-    const std::size_t got = readFully(source_, head.data(), head.size());
+    const std::size_t got = ReadFully(source_, head.data(), head.size());
     position_ += static_cast<std::int64_t>(got);
-    if (source_.failed()) {
-        return headerFailure(Status::ReadError);
+    if (source_.Failed()) {
+        return HeaderFailure(Status::ReadError);
     }
-    if (got < 4 || loadU32Be(head.data()) != kIdHeader) {
-        return headerFailure(Status::NotAStream);
+    if (got < 4 || LoadU32Be(head.data()) != kIdHeader) {
+        return HeaderFailure(Status::NotAStream);
     }
     if (got < head.size()) {
-        return headerFailure(Status::HeaderCut);
+        return HeaderFailure(Status::HeaderCut);
     }
-    sizesBigEndian_ = sizesAreBigEndian(&head[4]);
-    switch (readBody(head)) {
+    sizesBigEndian_ = SizesAreBigEndian(&head[4]);
+    switch (ReadBody(head)) {
         case Body::Read:
             break;
         case Body::BadSize:
-            return headerFailure(Status::HeaderBlockSize, loadU32(&head[4], sizesBigEndian_));
+            return HeaderFailure(Status::HeaderBlockSize, LoadU32(&head[4], sizesBigEndian_));
         case Body::Cut:
-            return headerFailure(Status::HeaderCut);
+            return HeaderFailure(Status::HeaderCut);
         case Body::Failed:
-            return headerFailure(Status::ReadError);
+            return HeaderFailure(Status::ReadError);
     }
-    return parseHeaderBlock(buffer_, sizesBigEndian_);
+    return ParseHeaderBlock(buffer_, sizesBigEndian_);
 }
 
-BlockReader::Step BlockReader::next() {
+BlockReader::Step BlockReader::Next() {
     blockOffset_ = position_;
     std::array<std::uint8_t, kBlockHeaderBytes> head{};
-    const std::size_t idBytes = readFully(source_, head.data(), 4);
+    const std::size_t idBytes = ReadFully(source_, head.data(), 4);
     position_ += static_cast<std::int64_t>(idBytes);
     if (idBytes < 4) {
-        return readFailureOr(Status::MissingEndBlock);
+        return ReadFailureOr(Status::MissingEndBlock);
     }
-    blockId_ = loadU32Be(head.data());
+    blockId_ = LoadU32Be(head.data());
     // The end block ends the stream even when the file stops inside its size field.
     if (blockId_ == kIdEnd || blockId_ == kIdZero || blockId_ == kIdErased) {
         return Step::End;
     }
-    const std::size_t sizeBytes = readFully(source_, head.data() + 4, 4);
+    const std::size_t sizeBytes = ReadFully(source_, head.data() + 4, 4);
     position_ += static_cast<std::int64_t>(sizeBytes);
     if (sizeBytes < 4) {
-        return readFailureOr(Status::BlockCut);
+        return ReadFailureOr(Status::BlockCut);
     }
-    switch (readBody(head)) {
+    switch (ReadBody(head)) {
         case Body::Read:
             break;
         case Body::BadSize:
-            return stop(Status::BadBlockSize, loadU32(&head[4], sizesBigEndian_));
+            return Stop(Status::BadBlockSize, LoadU32(&head[4], sizesBigEndian_));
         case Body::Cut:
-            return stop(Status::BlockCut);
+            return Stop(Status::BlockCut);
         case Body::Failed:
-            return stop(Status::ReadError);
+            return Stop(Status::ReadError);
     }
     return Step::Block;
 }
 
-BlockReader::Body BlockReader::readBody(const std::array<std::uint8_t, kBlockHeaderBytes>& head) {
-    const std::uint32_t size = loadU32(&head[4], sizesBigEndian_);
+BlockReader::Body BlockReader::ReadBody(const std::array<std::uint8_t, kBlockHeaderBytes>& head) {
+    const std::uint32_t size = LoadU32(&head[4], sizesBigEndian_);
     // The size comes from the file and becomes an allocation: bound it first.
     if (size < kBlockHeaderBytes || size > kMaxBlockBytes) {
         return Body::BadSize;
@@ -87,24 +87,24 @@ BlockReader::Body BlockReader::readBody(const std::array<std::uint8_t, kBlockHea
     buffer_.assign(head.begin(), head.end());
     buffer_.resize(size);
     const std::size_t rest = size - kBlockHeaderBytes;
-    const std::size_t got = readFully(source_, buffer_.data() + kBlockHeaderBytes, rest);
+    const std::size_t got = ReadFully(source_, buffer_.data() + kBlockHeaderBytes, rest);
     position_ += static_cast<std::int64_t>(got);
-    if (source_.failed()) {
+    if (source_.Failed()) {
         return Body::Failed;
     }
     return got < rest ? Body::Cut : Body::Read;
 }
 
-BlockReader::Step BlockReader::stop(Status status, std::uint64_t value) {
+BlockReader::Step BlockReader::Stop(Status status, std::uint64_t value) {
     problem_ = Problem{status, value, blockOffset_};
     return Step::Problem;
 }
 
-BlockReader::Step BlockReader::readFailureOr(Status status) {
-    if (source_.failed()) {
-        return stop(Status::ReadError);
+BlockReader::Step BlockReader::ReadFailureOr(Status status) {
+    if (source_.Failed()) {
+        return Stop(Status::ReadError);
     }
-    return stop(status);
+    return Stop(status);
 }
 
 }  // namespace sx

@@ -19,24 +19,24 @@ class BlockReader {
     explicit BlockReader(ByteSource& source) : source_(source) {}
 
     // Reads and parses the header block; the first call on a reader.
-    HeaderResult readHeader();
+    HeaderResult ReadHeader();
 
     enum class Step { Block, End, Problem };
-    // Reads the next block. Step::Block: block() and blockOffset() describe it. Step::End: the
-    // stream ended cleanly. Step::Problem: problem() says why the walk stopped.
-    Step next();
+    // Reads the next block. Step::Block: Block() and BlockOffset() describe it. Step::End: the
+    // stream ended cleanly. Step::Problem: LastProblem() says why the walk stopped.
+    Step Next();
 
-    std::span<const std::uint8_t> block() const { return buffer_; }
-    std::uint32_t blockId() const { return blockId_; }
-    std::int64_t blockOffset() const { return blockOffset_; }
-    const Problem& problem() const { return problem_; }
+    std::span<const std::uint8_t> Block() const { return buffer_; }
+    std::uint32_t BlockId() const { return blockId_; }
+    std::int64_t BlockOffset() const { return blockOffset_; }
+    const Problem& LastProblem() const { return problem_; }
 
   private:
     enum class Body { Read, BadSize, Cut, Failed };
     // Reads the rest of the block whose id and size field are in `head` into the buffer.
-    Body readBody(const std::array<std::uint8_t, kBlockHeaderBytes>& head);
-    Step stop(Status status, std::uint64_t value = 0);
-    Step readFailureOr(Status status);
+    Body ReadBody(const std::array<std::uint8_t, kBlockHeaderBytes>& head);
+    Step Stop(Status status, std::uint64_t value = 0);
+    Step ReadFailureOr(Status status);
 
     ByteSource& source_;
     bool sizesBigEndian_ = false;

@@ -6,10 +6,10 @@
 
 namespace sx {
 
-std::size_t readFully(ByteSource& source, std::uint8_t* dst, std::size_t size) {
+std::size_t ReadFully(ByteSource& source, std::uint8_t* dst, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        const std::size_t got = source.read(dst + done, size - done);
+        const std::size_t got = source.Read(dst + done, size - done);
         if (got == 0) {
             break;
         }
@@ -18,7 +18,7 @@ std::size_t readFully(ByteSource& source, std::uint8_t* dst, std::size_t size) {
     return done;
 }
 
-std::size_t MemorySource::read(std::uint8_t* dst, std::size_t size) {
+std::size_t MemorySource::Read(std::uint8_t* dst, std::size_t size) {
     const std::size_t take = std::min({size, chunk_, bytes_.size() - pos_});
     std::copy_n(bytes_.data() + pos_, take, dst);
     pos_ += take;
@@ -47,11 +47,11 @@ FileSource::~FileSource() {
     }
 }
 
-std::size_t FileSource::read(std::uint8_t* dst, std::size_t size) {
+std::size_t FileSource::Read(std::uint8_t* dst, std::size_t size) {
     return file_ == nullptr ? 0 : std::fread(dst, 1, size, file_);
 }
 
-bool FileSource::failed() const {
+bool FileSource::Failed() const {
     return file_ == nullptr || std::ferror(file_) != 0;
 }
 

@@ -6,7 +6,7 @@ namespace {
 constexpr std::string_view kInputOption = "-wave";
 constexpr std::string_view kOutputOption = "-=";
 
-CommandLine wrong(std::string error) {
+CommandLine Wrong(std::string error) {
     CommandLine line;
     line.error = std::move(error);
     return line;
@@ -14,7 +14,7 @@ CommandLine wrong(std::string error) {
 
 }  // namespace
 
-std::string usageText() {
+std::string UsageText() {
     return "Usage: sx.exe -wave <input stream> -=<output.wav>\n"
            "       sx.exe -wave <input stream> -= <output.wav>\n"
            "Converts one SCHl audio stream into a 16-bit PCM WAV file.\n"
@@ -22,7 +22,7 @@ std::string usageText() {
            "  --version  show the version\n";
 }
 
-CommandLine parseCommandLine(std::span<const std::string_view> args) {
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     CommandLine line;
     if (args.empty()) {
         line.action = CommandLine::Action::Help;
@@ -42,35 +42,35 @@ CommandLine parseCommandLine(std::span<const std::string_view> args) {
         const std::string_view arg = args[i];
         if (arg == kInputOption) {
             if (haveInput) {
-                return wrong("the input is given twice");
+                return Wrong("the input is given twice");
             }
             if (i + 1 >= args.size() || args[i + 1].empty()) {
-                return wrong("-wave needs an input file name");
+                return Wrong("-wave needs an input file name");
             }
             line.input = args[++i];
             haveInput = true;
         } else if (arg.starts_with(kOutputOption)) {
             if (haveOutput) {
-                return wrong("the output is given twice");
+                return Wrong("the output is given twice");
             }
             std::string_view name = arg.substr(kOutputOption.size());
             if (name.empty()) {
                 if (i + 1 >= args.size() || args[i + 1].empty()) {
-                    return wrong("-= needs an output file name");
+                    return Wrong("-= needs an output file name");
                 }
                 name = args[++i];
             }
             line.output = name;
             haveOutput = true;
         } else {
-            return wrong("unexpected argument \"" + std::string(arg) + "\"");
+            return Wrong("unexpected argument \"" + std::string(arg) + "\"");
         }
     }
     if (!haveInput) {
-        return wrong("no input given (-wave <input>)");
+        return Wrong("no input given (-wave <input>)");
     }
     if (!haveOutput) {
-        return wrong("no output given (-=<output>)");
+        return Wrong("no output given (-=<output>)");
     }
     line.action = CommandLine::Action::Convert;
     return line;

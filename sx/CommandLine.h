@@ -18,9 +18,9 @@ struct CommandLine {
 };
 
 // `args` are the arguments after the program name.
-CommandLine parseCommandLine(std::span<const std::string_view> args);
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
 
 // The usage text, several lines, each ending in a newline.
-std::string usageText();
+std::string UsageText();
 
 }  // namespace sx

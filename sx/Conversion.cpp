@@ -10,71 +10,71 @@
 namespace sx {
 namespace {
 
-std::string quoted(const std::filesystem::path& path) {
+std::string Quoted(const std::filesystem::path& path) {
     return "\"" + path.string() + "\"";
 }
 
-int failWith(std::ostream& messages, const std::string& text) {
+int FailWith(std::ostream& messages, const std::string& text) {
     messages << "sx.exe: " << text << "\n";
     return kExitFailed;
 }
 
 // After a failed conversion no file may stand at the output name, or a caller would take an
 // older file of that name for the result. Only a regular file is removed.
-int failAndClear(const std::filesystem::path& output, std::ostream& messages,
+int FailAndClear(const std::filesystem::path& output, std::ostream& messages,
                  const std::string& text) {
     std::error_code error;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(output, error))) {
         std::filesystem::remove(output, error);
     }
-    return failWith(messages, text);
+    return FailWith(messages, text);
 }
 
 }  // namespace
 
-int convertFile(const std::filesystem::path& input, const std::filesystem::path& output,
+int ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
                 std::ostream& messages) {
     FileSource source(input);
-    if (!source.isOpen()) {
-        return failAndClear(
+    if (!source.IsOpen()) {
+        return FailAndClear(
             output, messages,
-            "cannot open input " + quoted(input) + ": " + std::strerror(source.openError()));
+            "cannot open input " + Quoted(input) + ": " + std::strerror(source.OpenError()));
     }
     // Writing onto the input itself would destroy the stream being read.
     std::error_code ignored;
     if (std::filesystem::equivalent(input, output, ignored)) {
-        return failWith(messages, "the output " + quoted(output) + " is the input file");
+        return FailWith(messages, "the output " + Quoted(output) + " is the input file");
     }
     OutputFile target(output);
-    if (!target.isOpen()) {
-        return failAndClear(
+    if (!target.IsOpen()) {
+        return FailAndClear(
             output, messages,
-            "cannot create output " + quoted(output) + ": " + std::strerror(target.error()));
+            "cannot create output " + Quoted(output) + ": " + std::strerror(target.Error()));
     }
 
-    const DecodeResult result = decodeStream(source, target);
+    const DecodeResult result = DecodeStream(source, target);
     const Status status = result.problem.status;
     if (status == Status::WriteError) {
-        target.discard();
-        return failAndClear(
+        target.Discard();
+        return FailAndClear(
             output, messages,
-            "cannot write output " + quoted(output) + ": " + std::strerror(target.error()));
+            "cannot write output " + Quoted(output) + ": " + std::strerror(target.Error()));
     }
-    if (!result.keepOutput()) {
-        target.discard();
-        std::string text = quoted(input) + ": " + describe(result.problem);
-        if (isCut(status)) {
+    if (!result.KeepOutput()) {
+        target.Discard();
+        std::string text = Quoted(input) + ": " + Describe(result.problem);
+        if (IsCut(status)) {
             text += "; nothing decoded, no output written";
         }
-        return failAndClear(output, messages, text);
+        return FailAndClear(output, messages, text);
     }
-    if (!target.commit()) {
-        return failAndClear(
+    if (!target.Commit()) {
+        return FailAndClear(
             output, messages,
-            "cannot write output " + quoted(output) + ": " + std::strerror(target.error()));
+            "cannot write output " + Quoted(output) + ": " + std::strerror(target.Error()));
     }
-    if (isCut(status)) {
-        messages << "sx.exe: warning: " << quoted(input) << ": " << describe(result.problem)
+    if (IsCut(status)) {
+        messages << "sx.exe: warning: " << Quoted(input) << ": " << Describe(result.problem)
                  << "; kept the " << result.frames << " samples decoded before it\n";
     }
     return kExitConverted;

@@ -13,7 +13,7 @@ constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-int convertFile(const std::filesystem::path& input, const std::filesystem::path& output,
+int ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
                 std::ostream& messages);
 
 }  // namespace sx

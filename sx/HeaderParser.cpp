@@ -72,7 +72,7 @@ constexpr std::array kPlatforms{
     PlatformDefaults{0x14, false, 3, kNoCodec, kCodecDspAdpcm, 32000},
 };
 
-const PlatformDefaults* findPlatform(std::uint32_t id) {
+const PlatformDefaults* FindPlatform(std::uint32_t id) {
     for (const auto& row : kPlatforms) {
         if (row.id == id) {
             return &row;
@@ -87,13 +87,13 @@ struct Tags {
         loopStart, loopEnd;
 };
 
-HeaderResult fail(Status status, std::uint64_t value = 0) {
+HeaderResult Fail(Status status, std::uint64_t value = 0) {
     HeaderResult result;
     result.problem = Problem{status, value, -1};
     return result;
 }
 
-std::optional<std::uint32_t>* slotFor(Tags& tags, std::uint8_t tag) {
+std::optional<std::uint32_t>* SlotFor(Tags& tags, std::uint8_t tag) {
     switch (tag) {
         case kTagVersion:
             return &tags.version;
@@ -120,7 +120,7 @@ std::optional<std::uint32_t>* slotFor(Tags& tags, std::uint8_t tag) {
 
 // Reads the tag list from `pos` up to its end tag. Unknown tags are skipped by their length;
 // an entry that would reach past the block, or a block without an end tag, is refused.
-Status readTags(std::span<const std::uint8_t> block, std::size_t pos, bool fieldsBigEndian,
+Status ReadTags(std::span<const std::uint8_t> block, std::size_t pos, bool fieldsBigEndian,
                 Tags& tags, StreamInfo& info) {
     const std::size_t end = block.size();
     while (true) {
@@ -142,7 +142,7 @@ Status readTags(std::span<const std::uint8_t> block, std::size_t pos, bool field
             if (end - pos < 4) {
                 return Status::HeaderPastBlock;
             }
-            length = loadU32Be(&block[pos]);
+            length = LoadU32Be(&block[pos]);
             pos += 4;
         }
         // The length comes from the file: it must stay inside the block before it moves pos.
@@ -155,14 +155,14 @@ Status readTags(std::span<const std::uint8_t> block, std::size_t pos, bool field
                 value = (value << 8) | block[pos + i];
             }
         }
-        if (auto* slot = slotFor(tags, tag)) {
+        if (auto* slot = SlotFor(tags, tag)) {
             *slot = value;
         }
         for (std::size_t ch = 0; ch < kCoefficientTags.size(); ++ch) {
             if (tag == kCoefficientTags[ch] && length >= 2 * kCoefficientCount) {
                 std::array<std::int16_t, kCoefficientCount> values{};
                 for (std::size_t i = 0; i < kCoefficientCount; ++i) {
-                    values[i] = loadS16(&block[pos + 2 * i], fieldsBigEndian);
+                    values[i] = LoadS16(&block[pos + 2 * i], fieldsBigEndian);
                 }
                 info.coefficients[ch] = values;
             }
@@ -172,7 +172,7 @@ Status readTags(std::span<const std::uint8_t> block, std::size_t pos, bool field
 }
 
 // Translates an old codec id into the new one; kNoCodec when the old id is undefined.
-std::uint32_t translateCodec1(std::uint32_t codec1, std::uint32_t bits, std::uint32_t platform,
+std::uint32_t TranslateCodec1(std::uint32_t codec1, std::uint32_t bits, std::uint32_t platform,
                               bool fieldsBigEndian) {
     const bool desktopInterleaved = platform == 0x00;
     switch (codec1) {
@@ -200,35 +200,35 @@ std::uint32_t translateCodec1(std::uint32_t codec1, std::uint32_t bits, std::uin
     }
 }
 
-HeaderResult parsePatch(std::span<const std::uint8_t> block, std::size_t tagsAt,
+HeaderResult ParsePatch(std::span<const std::uint8_t> block, std::size_t tagsAt,
                         std::uint32_t platformId, HeaderResult result) {
-    const PlatformDefaults* platform = findPlatform(platformId);
+    const PlatformDefaults* platform = FindPlatform(platformId);
     if (platform == nullptr) {
-        return fail(Status::UnknownPlatform, platformId);
+        return Fail(Status::UnknownPlatform, platformId);
     }
     StreamInfo& info = result.info;
     info.platform = platformId;
     info.fieldsBigEndian = platform->fieldsBigEndian;
 
     Tags tags;
-    if (Status status = readTags(block, tagsAt, info.fieldsBigEndian, tags, info);
+    if (Status status = ReadTags(block, tagsAt, info.fieldsBigEndian, tags, info);
         status != Status::Ok) {
-        return fail(status);
+        return Fail(status);
     }
 
     info.channels = tags.channels.value_or(1);
     if (info.channels == 0 || info.channels > kMaxChannels) {
-        return fail(Status::BadChannelCount, info.channels);
+        return Fail(Status::BadChannelCount, info.channels);
     }
     info.version = tags.version.value_or(platform->version);
     if (info.version > 3) {
-        return fail(Status::UnknownVersion, info.version);
+        return Fail(Status::UnknownVersion, info.version);
     }
     std::optional<std::uint32_t> codec1 = tags.codec1;
     // Only a header that names no codec at all needs the version-0 default of its platform.
     if (!codec1 && !tags.codec2 && info.version == 0) {
         if (platform->codec1AtVersion0 == kNoCodec) {
-            return fail(Status::NoDefaultCodec, platformId);
+            return Fail(Status::NoDefaultCodec, platformId);
         }
         codec1 = platform->codec1AtVersion0;
     }
@@ -236,9 +236,9 @@ HeaderResult parsePatch(std::span<const std::uint8_t> block, std::size_t tagsAt,
         info.codec = *tags.codec2;
     } else if (codec1) {
         info.codec =
-            translateCodec1(*codec1, tags.bits.value_or(16), platformId, info.fieldsBigEndian);
+            TranslateCodec1(*codec1, tags.bits.value_or(16), platformId, info.fieldsBigEndian);
         if (info.codec == kNoCodec) {
-            return fail(Status::UnknownCodec, *codec1);
+            return Fail(Status::UnknownCodec, *codec1);
         }
     } else {
         info.codec = platform->codec2;
@@ -260,26 +260,26 @@ HeaderResult parsePatch(std::span<const std::uint8_t> block, std::size_t tagsAt,
 
 // The fixed-layout header: a PATl structure that points to a TMpl (desktop) or TMxl (console)
 // section of single fields.
-HeaderResult parseFixedLayout(std::span<const std::uint8_t> block, std::size_t patlAt,
+HeaderResult ParseFixedLayout(std::span<const std::uint8_t> block, std::size_t patlAt,
                               HeaderResult result) {
     constexpr std::size_t kBodyOffsetField = 0x0C;
     constexpr std::size_t kSectionIdAt = 0x28;
     constexpr std::size_t kFieldsAt = 0x2C;
     constexpr std::size_t kFieldsBytes = 0x18;  // enough for the longer console layout
     if (block.size() - patlAt < kBodyOffsetField + 4) {
-        return fail(Status::HeaderPastBlock);
+        return Fail(Status::HeaderPastBlock);
     }
     // The body offset comes from the file: check it against the block before using it.
     const std::uint64_t body =
-        patlAt + kBodyOffsetField + std::uint64_t{loadU32Le(&block[patlAt + kBodyOffsetField])};
+        patlAt + kBodyOffsetField + std::uint64_t{LoadU32Le(&block[patlAt + kBodyOffsetField])};
     if (body + kFieldsAt + kFieldsBytes > block.size()) {
-        return fail(Status::HeaderPastBlock);
+        return Fail(Status::HeaderPastBlock);
     }
     const std::uint8_t* section = &block[body + kSectionIdAt];
     const std::uint8_t* f = &block[body + kFieldsAt];
-    const std::uint32_t sectionId = loadU32Be(section);
+    const std::uint32_t sectionId = LoadU32Be(section);
     if (sectionId != kIdFixedDesktop && sectionId != kIdFixedConsole) {
-        return fail(Status::FixedHeaderUnknown);
+        return Fail(Status::FixedHeaderUnknown);
     }
     const bool console = sectionId == kIdFixedConsole;
 
@@ -289,12 +289,12 @@ HeaderResult parseFixedLayout(std::span<const std::uint8_t> block, std::size_t p
     const std::uint32_t bits = f[1];
     info.channels = f[2];
     const std::uint32_t codec = f[3];
-    info.sampleRate = loadU16Le(f + 6);
-    const auto total = static_cast<std::int32_t>(loadU32Le(f + (console ? 0x0C : 0x08)));
-    const auto loopStart = static_cast<std::int32_t>(loadU32Le(f + (console ? 0x10 : 0x0C)));
-    const auto loopEnd = static_cast<std::int32_t>(loadU32Le(f + (console ? 0x14 : 0x10)));
+    info.sampleRate = LoadU16Le(f + 6);
+    const auto total = static_cast<std::int32_t>(LoadU32Le(f + (console ? 0x0C : 0x08)));
+    const auto loopStart = static_cast<std::int32_t>(LoadU32Le(f + (console ? 0x10 : 0x0C)));
+    const auto loopEnd = static_cast<std::int32_t>(LoadU32Le(f + (console ? 0x14 : 0x10)));
     if (info.channels == 0 || info.channels > kMaxChannels) {
-        return fail(Status::BadChannelCount, info.channels);
+        return Fail(Status::BadChannelCount, info.channels);
     }
     switch (codec) {
         // PCM of this header is planar and little-endian.
@@ -308,7 +308,7 @@ HeaderResult parseFixedLayout(std::span<const std::uint8_t> block, std::size_t p
             info.codec = kCodecPsAdpcm;
             break;
         default:
-            return fail(Status::UnknownCodec, codec);
+            return Fail(Status::UnknownCodec, codec);
     }
     // Blocks follow the oldest layout, and their count field is taken in the size fields' order.
     info.offsetTable = false;
@@ -325,11 +325,11 @@ HeaderResult parseFixedLayout(std::span<const std::uint8_t> block, std::size_t p
 
 }  // namespace
 
-bool sizesAreBigEndian(const std::uint8_t* sizeField) {
-    return loadU32Le(sizeField) > loadU32Be(sizeField);
+bool SizesAreBigEndian(const std::uint8_t* sizeField) {
+    return LoadU32Le(sizeField) > LoadU32Be(sizeField);
 }
 
-HeaderResult parseHeaderBlock(std::span<const std::uint8_t> block, bool sizesBigEndian) {
+HeaderResult ParseHeaderBlock(std::span<const std::uint8_t> block, bool sizesBigEndian) {
     HeaderResult result;
     result.info.sizesBigEndian = sizesBigEndian;
     // The header form is found at the payload start or, after one unknown leading field, 4 bytes
@@ -338,41 +338,41 @@ HeaderResult parseHeaderBlock(std::span<const std::uint8_t> block, bool sizesBig
         if (block.size() < at + 4) {
             break;
         }
-        const std::uint32_t id = loadU32Be(&block[at]);
+        const std::uint32_t id = LoadU32Be(&block[at]);
         if ((id & 0xFFFF0000) == kPrefixPatch) {
-            return parsePatch(block, at + 4, loadU16Le(&block[at + 2]), result);
+            return ParsePatch(block, at + 4, LoadU16Le(&block[at + 2]), result);
         }
         if (id == kIdGenericStream) {
             if (block.size() < at + 8) {
-                return fail(Status::HeaderPastBlock);
+                return Fail(Status::HeaderPastBlock);
             }
             result.info.form = HeaderForm::GenericStream;
-            return parsePatch(block, at + 8, kPlatformGeneric, result);
+            return ParsePatch(block, at + 8, kPlatformGeneric, result);
         }
         if (id == kIdFixedLayout) {
-            return parseFixedLayout(block, at, result);
+            return ParseFixedLayout(block, at, result);
         }
     }
-    return fail(Status::UnknownHeader);
+    return Fail(Status::UnknownHeader);
 }
 
-HeaderResult parseHeader(std::span<const std::uint8_t> bytes) {
+HeaderResult ParseHeader(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kBlockHeaderBytes) {
-        return fail(bytes.size() >= 4 && loadU32Be(bytes.data()) == kIdHeader ? Status::HeaderCut
+        return Fail(bytes.size() >= 4 && LoadU32Be(bytes.data()) == kIdHeader ? Status::HeaderCut
                                                                               : Status::NotAStream);
     }
-    if (loadU32Be(bytes.data()) != kIdHeader) {
-        return fail(Status::NotAStream);
+    if (LoadU32Be(bytes.data()) != kIdHeader) {
+        return Fail(Status::NotAStream);
     }
-    const bool bigEndian = sizesAreBigEndian(&bytes[4]);
-    const std::uint32_t size = loadU32(&bytes[4], bigEndian);
+    const bool bigEndian = SizesAreBigEndian(&bytes[4]);
+    const std::uint32_t size = LoadU32(&bytes[4], bigEndian);
     if (size < kBlockHeaderBytes || size > kMaxBlockBytes) {
-        return fail(Status::HeaderBlockSize, size);
+        return Fail(Status::HeaderBlockSize, size);
     }
     if (size > bytes.size()) {
-        return fail(Status::HeaderCut);
+        return Fail(Status::HeaderCut);
     }
-    return parseHeaderBlock(bytes.first(size), bigEndian);
+    return ParseHeaderBlock(bytes.first(size), bigEndian);
 }
 
 }  // namespace sx

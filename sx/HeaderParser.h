@@ -22,7 +22,7 @@ constexpr std::uint32_t kIdEnd = 0x5343456C;     // "SCEl"
 
 // The size fields of a stream are big-endian when the header block's size reads larger
 // little-endian than big-endian; the choice then holds for every block of the stream.
-bool sizesAreBigEndian(const std::uint8_t* sizeField);
+bool SizesAreBigEndian(const std::uint8_t* sizeField);
 
 struct HeaderResult {
     Problem problem;  // Status::Ok when info is valid
@@ -31,10 +31,10 @@ struct HeaderResult {
 
 // Parses a complete header block: `block` holds its id, its size field and its payload, and
 // is exactly as long as the size field says.
-HeaderResult parseHeaderBlock(std::span<const std::uint8_t> block, bool sizesBigEndian);
+HeaderResult ParseHeaderBlock(std::span<const std::uint8_t> block, bool sizesBigEndian);
 
 // Parses the header block at the start of `bytes` (which may hold more of the stream after it):
 // checks the id and the size, then parses as above.
-HeaderResult parseHeader(std::span<const std::uint8_t> bytes);
+HeaderResult ParseHeader(std::span<const std::uint8_t> bytes);
 
 }  // namespace sx

@@ -37,19 +37,19 @@ struct ImaState {
 
 // The state stored at the start of a block: a predictor and a step index that may lie outside
 // the table, clamped here.
-ImaState imaStateFromBlock(std::int16_t predictor, std::int16_t stepIndex);
+ImaState ImaStateFromBlock(std::int16_t predictor, std::int16_t stepIndex);
 
 // Number of bytes the nibbles of `count` samples take for `channels` (1 or 2) channels.
-std::size_t imaBytesFor(std::size_t count, std::size_t channels);
+std::size_t ImaBytesFor(std::size_t count, std::size_t channels);
 
 // Decodes `count` samples of a mono block (byte k holds samples 2k and 2k+1) into out.
 // Returns false when `bytes` is too short; nothing is decoded then.
-bool decodeImaMono(std::span<const std::uint8_t> bytes, std::size_t count, ImaState& state,
+bool DecodeImaMono(std::span<const std::uint8_t> bytes, std::size_t count, ImaState& state,
                    std::int16_t* out);
 
 // Decodes `count` samples of a stereo block (byte k holds sample k of the left channel in its
 // high nibble and of the right in its low nibble) into interleaved out.
-bool decodeImaStereo(std::span<const std::uint8_t> bytes, std::size_t count,
+bool DecodeImaStereo(std::span<const std::uint8_t> bytes, std::size_t count,
                      std::array<ImaState, 2>& state, std::int16_t* out);
 
 }  // namespace sx

@@ -34,31 +34,31 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
 }
 
 OutputFile::~OutputFile() {
-    discard();
+    Discard();
 }
 
-bool OutputFile::write(std::span<const std::uint8_t> bytes) {
+bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
     if (file_ == nullptr) {
         return false;
     }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        return fail();
+        return Fail();
     }
     return true;
 }
 
-bool OutputFile::rewriteStart(std::span<const std::uint8_t> bytes) {
+bool OutputFile::RewriteStart(std::span<const std::uint8_t> bytes) {
     if (file_ == nullptr) {
         return false;
     }
     if (std::fseek(file_, 0, SEEK_SET) != 0 ||
         std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        return fail();
+        return Fail();
     }
     return true;
 }
 
-bool OutputFile::commit() {
+bool OutputFile::Commit() {
     if (file_ == nullptr) {
         return false;
     }
@@ -67,21 +67,21 @@ bool OutputFile::commit() {
     file_ = nullptr;
     if (closed != 0) {
         error_ = errno;
-        discard();
+        Discard();
         return false;
     }
     std::error_code renameError;
     std::filesystem::rename(temporary_, target_, renameError);
     if (renameError) {
         error_ = renameError.value();
-        discard();
+        Discard();
         return false;
     }
     temporary_.clear();
     return true;
 }
 
-void OutputFile::discard() {
+void OutputFile::Discard() {
     if (file_ != nullptr) {
         std::fclose(file_);
         file_ = nullptr;
@@ -93,7 +93,7 @@ void OutputFile::discard() {
     }
 }
 
-bool OutputFile::fail() {
+bool OutputFile::Fail() {
     error_ = errno != 0 ? errno : EIO;
     return false;
 }

@@ -19,23 +19,23 @@ class OutputFile : public ByteSink {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // False when the temporary file could not be created; error() then holds the reason.
-    bool isOpen() const { return file_ != nullptr; }
-    int error() const { return error_; }
+    // False when the temporary file could not be created; Error() then holds the reason.
+    bool IsOpen() const { return file_ != nullptr; }
+    int Error() const { return error_; }
 
-    bool write(std::span<const std::uint8_t> bytes) override;
-    bool rewriteStart(std::span<const std::uint8_t> bytes) override;
+    bool Write(std::span<const std::uint8_t> bytes) override;
+    bool RewriteStart(std::span<const std::uint8_t> bytes) override;
 
     // Closes the temporary file and renames it onto the output name. On failure the temporary
-    // file is removed and error() holds the reason.
-    bool commit();
+    // file is removed and Error() holds the reason.
+    bool Commit();
     // Closes and removes the temporary file.
-    void discard();
+    void Discard();
 
-    const std::filesystem::path& temporaryPath() const { return temporary_; }
+    const std::filesystem::path& TemporaryPath() const { return temporary_; }
 
   private:
-    bool fail();
+    bool Fail();
 
     std::filesystem::path target_;
     std::filesystem::path temporary_;

@@ -16,12 +16,12 @@ struct PcmLayout {
 };
 
 // Bytes that `count` samples of one channel span with this layout.
-std::size_t pcmBytesFor(std::size_t count, const PcmLayout& layout);
+std::size_t PcmBytesFor(std::size_t count, const PcmLayout& layout);
 
 // Decodes `count` samples starting at the front of `bytes` into out[0], out[stride], ...
 // 8-bit samples are signed and scaled by 256. Returns false when `bytes` is too short; nothing
 // is decoded then.
-bool decodePcmChannel(std::span<const std::uint8_t> bytes, std::size_t count,
+bool DecodePcmChannel(std::span<const std::uint8_t> bytes, std::size_t count,
                       const PcmLayout& layout, std::int16_t* out, std::size_t stride);
 
 }  // namespace sx

@@ -25,6 +25,7 @@ enum class Status {
     UnknownCodec,
     UnsupportedCodec,
     UnsupportedLayout,
+    UnsupportedChannels,
     BadChannelCount,
     BadSampleRate,
     // Cuts: the stream breaks off after its header; what decoded before is kept.
@@ -40,17 +41,19 @@ enum class Status {
 };
 
 // True for the statuses after which the samples decoded so far are still written out.
-bool isCut(Status status);
+bool IsCut(Status status);
 
-// A status with the value it concerns (a platform or codec id, a size, a count) and, for
-// problems inside the stream, the byte offset of the block where it was found.
+// A status with the value it concerns (a platform or codec id, a size, a count), for problems
+// inside the stream the byte offset of the block where it was found, and for refusals of a
+// codec the codec's id, which the message turns into the codec's name.
 struct Problem {
     Status status = Status::Ok;
     std::uint64_t value = 0;
     std::int64_t offset = -1;
+    std::uint32_t codec = 0;
 };
 
 // One line, without a trailing newline, naming the problem.
-std::string describe(const Problem& problem);
+std::string Describe(const Problem& problem);
 
 }  // namespace sx

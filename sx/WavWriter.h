@@ -16,16 +16,16 @@ namespace sx {
 class ByteSink {
   public:
     virtual ~ByteSink() = default;
-    virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+    virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
     // Overwrites the first bytes of what was written.
-    virtual bool rewriteStart(std::span<const std::uint8_t> bytes) = 0;
+    virtual bool RewriteStart(std::span<const std::uint8_t> bytes) = 0;
 };
 
 class VectorSink : public ByteSink {
   public:
-    bool write(std::span<const std::uint8_t> bytes) override;
-    bool rewriteStart(std::span<const std::uint8_t> bytes) override;
-    std::vector<std::uint8_t>& bytes() { return bytes_; }
+    bool Write(std::span<const std::uint8_t> bytes) override;
+    bool RewriteStart(std::span<const std::uint8_t> bytes) override;
+    std::vector<std::uint8_t>& Bytes() { return bytes_; }
 
   private:
     std::vector<std::uint8_t> bytes_;
@@ -52,23 +52,23 @@ constexpr std::array<std::array<std::uint8_t, 6>, 7> kWavChannelOrder{{
     {0, 2, 1, 5, 3, 4},
 }};
 
-std::size_t wavHeaderBytes(const WavFormat& format);
-std::vector<std::uint8_t> wavHeader(const WavFormat& format, std::uint32_t dataBytes);
+std::size_t WavHeaderBytes(const WavFormat& format);
+std::vector<std::uint8_t> WavHeader(const WavFormat& format, std::uint32_t dataBytes);
 
 class WavWriter {
   public:
     WavWriter(ByteSink& sink, const WavFormat& format);
 
     // Writes the header with placeholder sizes.
-    bool begin();
+    bool Begin();
     // Appends `frames` frames of interleaved samples in the stream's channel order.
-    bool write(const std::int16_t* samples, std::size_t frames);
+    bool Write(const std::int16_t* samples, std::size_t frames);
     // Fills in the sizes.
-    bool finish();
+    bool Finish();
 
-    std::uint64_t framesWritten() const { return frames_; }
+    std::uint64_t FramesWritten() const { return frames_; }
     // The most frames the 32-bit sizes of a WAV file allow.
-    std::uint64_t maxFrames() const;
+    std::uint64_t MaxFrames() const;
 
   private:
     ByteSink& sink_;

@@ -30,7 +30,7 @@
 #include "platform/FileRoutines.h"
 #include "platform/Sleep.h"
 #include "platform/Sound.h"
-#include "sx/tests/StreamBuilder.h"
+#include "tests/support/sx/StreamBuilder.h"
 #include "tools/ConsoleScanHost.h"
 
 namespace {
@@ -100,17 +100,18 @@ int ProcessesRunning(const fs::path& program) {
 // A few kinds of stream, each a few blocks long, that the scan finds by their start block.
 std::vector<std::string> EncodedStreams() {
     std::vector<std::string> streams;
-    const sx::test::Kind kinds[] = {sx::test::Kind::AdpcmR2, sx::test::Kind::Pcm16Interleaved,
-                                    sx::test::Kind::Ima, sx::test::Kind::AdpcmR1};
+    const testsupport::StreamKind kinds[] = {
+        testsupport::StreamKind::AdpcmR2, testsupport::StreamKind::Pcm16Interleaved,
+        testsupport::StreamKind::Ima, testsupport::StreamKind::AdpcmR1};
     std::uint32_t seed = 1;
-    for (const sx::test::Kind kind : kinds) {
+    for (const testsupport::StreamKind kind : kinds) {
         for (int channels = 1; channels <= 2; ++channels) {
-            sx::test::StreamSpec spec;
-            spec.kind = kind;
-            spec.channels = channels;
-            spec.blockCounts = {28, 14};
-            spec.seed = seed++;
-            const sx::test::EncodedStream encoded = sx::test::encodeStream(spec);
+            testsupport::StreamRecipe recipe;
+            recipe.kind = kind;
+            recipe.channels = channels;
+            recipe.blockCounts = {28, 14};
+            recipe.seed = seed++;
+            const testsupport::EncodedStream encoded = testsupport::EncodeStream(recipe);
             streams.emplace_back(encoded.bytes.begin(), encoded.bytes.end());
         }
     }

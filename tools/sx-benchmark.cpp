@@ -4,7 +4,8 @@
 // neither side holds the whole stream; a 1-minute run before it shows that the peak does not
 // grow with the stream's length.
 //
-// Run: build/bin/kestrin-sx-benchmark [minutes] [directory for the stream and WAV files, default /tmp]
+// Run: build/bin/kestrin-sx-benchmark [minutes] [directory for the stream and WAV files, default
+// /tmp]
 
 #include <sys/resource.h>
 
@@ -54,9 +55,9 @@ struct Random {
     }
 };
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     std::uint8_t b[4];
-    sx::storeU32Le(b, v);
+    sx::StoreU32Le(b, v);
     out.insert(out.end(), b, b + 4);
 }
 
@@ -78,7 +79,7 @@ void writeStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
     std::ofstream file(path, std::ios::binary);
     std::vector<std::uint8_t> bytes;
     putText(bytes, "SCHl");
-    put32(bytes, 0);
+    Put32(bytes, 0);
     putText(bytes, "PT");
     bytes.insert(bytes.end(), {0x00, 0x00, 0xFD});  // desktop platform
     if (kind == Kind::StereoPacked) {
@@ -94,7 +95,7 @@ void writeStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
                                static_cast<std::uint8_t>(totalSamples), 0xFF});
     while (bytes.size() % 4 != 0)
         bytes.push_back(0);
-    sx::storeU32Le(&bytes[4], static_cast<std::uint32_t>(bytes.size()));
+    sx::StoreU32Le(&bytes[4], static_cast<std::uint32_t>(bytes.size()));
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
 
@@ -104,8 +105,8 @@ void writeStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
         const std::uint32_t frames = (count + kFrameSamples - 1) / kFrameSamples;
         bytes.clear();
         putText(bytes, "SCDl");
-        put32(bytes, 0);
-        put32(bytes, count);
+        Put32(bytes, 0);
+        Put32(bytes, count);
         if (kind == Kind::StereoPacked) {
             bytes.insert(bytes.end(), 8, 0);  // stored history
             for (std::uint32_t f = 0; f < frames; ++f)
@@ -113,8 +114,8 @@ void writeStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
         } else {
             const std::uint32_t prefix = kind == Kind::R1 ? 4 : 0;
             const std::uint32_t area = prefix + frames * 15;
-            put32(bytes, 0);
-            put32(bytes, area);
+            Put32(bytes, 0);
+            Put32(bytes, area);
             for (std::uint32_t ch = 0; ch < kChannels; ++ch) {
                 bytes.insert(bytes.end(), prefix, 0);
                 for (std::uint32_t f = 0; f < frames; ++f)
@@ -123,7 +124,7 @@ void writeStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
         }
         while (bytes.size() % 4 != 0)
             bytes.push_back(0);
-        sx::storeU32Le(&bytes[4], static_cast<std::uint32_t>(bytes.size()));
+        sx::StoreU32Le(&bytes[4], static_cast<std::uint32_t>(bytes.size()));
         file.write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     }
@@ -133,11 +134,11 @@ void writeStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
 // Counts the bytes and keeps none: the decode alone, without the disk.
 class CountingSink : public sx::ByteSink {
   public:
-    bool write(std::span<const std::uint8_t> bytes) override {
+    bool Write(std::span<const std::uint8_t> bytes) override {
         size_ += bytes.size();
         return true;
     }
-    bool rewriteStart(std::span<const std::uint8_t>) override { return true; }
+    bool RewriteStart(std::span<const std::uint8_t>) override { return true; }
     std::uint64_t size() const { return size_; }
 
   private:
@@ -168,17 +169,17 @@ void measure(Kind kind, double minutes, const fs::path& dir) {
     sx::DecodeResult result;
     const double decodeOnly = seconds([&] {
         sx::FileSource source(stream);
-        result = sx::decodeStream(source, counter);
+        result = sx::DecodeStream(source, counter);
     });
     if (result.problem.status != sx::Status::Ok || result.frames != total) {
-        std::printf("%s: decode failed: %s\n", nameOf(kind), sx::describe(result.problem).c_str());
+        std::printf("%s: decode failed: %s\n", nameOf(kind), sx::Describe(result.problem).c_str());
         std::exit(1);
     }
     const double toFile = seconds([&] {
         sx::FileSource source(stream);
         sx::OutputFile output(wav);
-        result = sx::decodeStream(source, output);
-        output.commit();
+        result = sx::DecodeStream(source, output);
+        output.Commit();
     });
     std::printf(
         "%-14s %5.1f min  stream %6.1f MB  decode %6.3f s = %7.0fx real time  "

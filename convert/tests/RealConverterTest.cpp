@@ -10,7 +10,7 @@
 #include "convert/Commands.h"
 #include "convert/tests/CommandTestSupport.h"
 #include "platform/ExclusiveOpen.h"
-#include "sx/tests/StreamBuilder.h"
+#include "tests/support/sx/StreamBuilder.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ class RealConverterTest : public ::testing::Test {
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         ASSERT_EQ(::symlink(KESTRIN_SX_PATH, (programDir_ / "sx.exe").c_str()), 0);
-        spec_.kind = sx::test::Kind::AdpcmR2;
-        spec_.channels = 2;
-        spec_.blockCounts = {28, 28, 14};
-        stream_ = sx::test::encodeStream(spec_);
+        recipe_.kind = testsupport::StreamKind::AdpcmR2;
+        recipe_.channels = 2;
+        recipe_.blockCounts = {28, 28, 14};
+        stream_ = testsupport::EncodeStream(recipe_);
         const std::string filler(1000, 'x');
         const std::string bytes(stream_.bytes.begin(), stream_.bytes.end());
         catalogue_.ContainerPath = containerDir_ / "music.big";
@@ -39,17 +39,17 @@ class RealConverterTest : public ::testing::Test {
 
     // The samples in a WAV file, checked against what the encoder says must come out.
     void ExpectDecodedStream(const std::string& wavPath) const {
-        const sx::test::ParsedWav wav = sx::test::parseWav(Bytes(scratch::ReadFile(wavPath)));
+        const testsupport::ParsedWav wav = testsupport::ParseWav(Bytes(scratch::ReadFile(wavPath)));
         ASSERT_TRUE(wav.valid) << wavPath;
-        EXPECT_EQ(wav.channels, spec_.channels);
+        EXPECT_EQ(wav.channels, recipe_.channels);
         EXPECT_EQ(wav.sampleRate, stream_.sampleRate);
-        EXPECT_EQ(wav.samples, sx::test::toWavOrder(stream_.expected, spec_.channels));
+        EXPECT_EQ(wav.samples, testsupport::ToWavOrder(stream_.expected, recipe_.channels));
     }
 
     scratch::Directory containerDir_;
     scratch::Directory programDir_;
-    sx::test::StreamSpec spec_;
-    sx::test::EncodedStream stream_;
+    testsupport::StreamRecipe recipe_;
+    testsupport::EncodedStream stream_;
     StreamCatalogue catalogue_;
     testsupport::EventLog log_;
     testsupport::RecordingHost host_{log_};

@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
-#include "TestBytes.h"
-#include "sx/BlockDecoder.h"
+#include "sx/CodecTable.h"
 #include "sx/HeaderParser.h"
+#include "tests/support/sx/TestBytes.h"
 
-namespace sx::test {
+namespace sx {
 namespace {
+
+using namespace testsupport;
 
 struct HeaderCase {
     std::string name;
@@ -31,7 +34,7 @@ void PrintTo(const HeaderCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-std::string coefficientBlob() {
+std::string CoefficientBlob() {
     std::string hex;
     for (int i = 0; i <= 0x20; ++i) {
         constexpr char kDigits[] = "0123456789abcdef";
@@ -46,7 +49,7 @@ const std::vector<HeaderCase> kHeaders{
     {"ConsoleDefaultRateAndTagCorners",
      "5343486c54000000 50540600 060165 fc 14ff00000003aabbcc fd 800102 820102 a00112 "
      "8503010000 8600 870300ffff 8f21" +
-         coefficientBlob() + "ff00",
+         CoefficientBlob() + "ff00",
      0x06, true, 2, 2, 0x12, 24000, 65536, false, false},
     {"DesktopWithoutCodecIsLittleEndianInterleavedPcm",
      "5343486c18000000 50540000 fd 820101 85021000 ff000000", 0x00, false, 0, 1, 0x00, 22050, 4096,
@@ -80,8 +83,8 @@ class HeaderDefaults : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderDefaults, FillsInWhatTheTagsLeaveOut) {
     const HeaderCase& row = GetParam();
-    const HeaderResult parsed = parseHeader(hexBytes(row.hex));
-    ASSERT_EQ(parsed.problem.status, Status::Ok) << describe(parsed.problem);
+    const HeaderResult parsed = ParseHeader(HexBytes(row.hex));
+    ASSERT_EQ(parsed.problem.status, Status::Ok) << Describe(parsed.problem);
     const StreamInfo& info = parsed.info;
     EXPECT_EQ(info.platform, row.platform);
     EXPECT_EQ(info.fieldsBigEndian, row.fieldsBigEndian);
@@ -99,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, HeaderDefaults, ::testing::ValuesIn(kHeaders),
                          [](const auto& row) { return row.param.name; });
 
 TEST(HeaderParser, KeepsLoopPointsAndCoefficients) {
-    const HeaderResult parsed = parseHeader(hexBytes(kHeaders[0].hex));
+    const HeaderResult parsed = ParseHeader(HexBytes(kHeaders[0].hex));
     ASSERT_EQ(parsed.problem.status, Status::Ok);
     EXPECT_EQ(parsed.info.loopStart, 0u);
     EXPECT_EQ(parsed.info.loopEndExclusive, 65536u);
@@ -112,7 +115,7 @@ TEST(HeaderParser, KeepsLoopPointsAndCoefficients) {
 TEST(HeaderParser, ALoopEndAtTheLargestValueDoesNotWrapToZero) {
     // Loop end 0xFFFFFFFF is inclusive: its exclusive end lies one past it, above 32 bits.
     const HeaderResult parsed =
-        parseHeader(hexBytes("5343486c2000000050540000fd820101850210008704ffffffffff0000000000"));
+        ParseHeader(HexBytes("5343486c2000000050540000fd820101850210008704ffffffffff0000000000"));
     ASSERT_EQ(parsed.problem.status, Status::Ok);
     EXPECT_EQ(parsed.info.loopEndExclusive, 0x100000000u);
 }
@@ -157,8 +160,8 @@ class HeaderRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(HeaderRefusals, NameTheProblem) {
     const RefusalCase& row = GetParam();
-    const HeaderResult parsed = parseHeader(hexBytes(row.hex));
-    EXPECT_EQ(parsed.problem.status, row.status) << describe(parsed.problem);
+    const HeaderResult parsed = ParseHeader(HexBytes(row.hex));
+    EXPECT_EQ(parsed.problem.status, row.status) << Describe(parsed.problem);
     EXPECT_EQ(parsed.problem.value, row.value);
 }
 
@@ -180,7 +183,7 @@ TEST(Decodable, RefusesCodecsAndLayoutsItDoesNotDecode) {
         {"layer iii", 0x10, 3, 2, 44100, Status::UnsupportedCodec},
         {"no such codec 0x11", 0x11, 3, 2, 44100, Status::UnknownCodec},
         {"no such codec 0x40", 0x40, 3, 2, 44100, Status::UnknownCodec},
-        {"ima with three channels", 0x0D, 0, 3, 22050, Status::UnsupportedLayout},
+        {"ima with three channels", 0x0D, 0, 3, 22050, Status::UnsupportedChannels},
         {"ima with an offset table", 0x0D, 1, 1, 22050, Status::UnsupportedLayout},
         {"stereo-packed with an offset table", 0x03, 1, 2, 22050, Status::UnsupportedLayout},
         {"sample rate 0", 0x0A, 3, 2, 0, Status::BadSampleRate},
@@ -195,9 +198,50 @@ TEST(Decodable, RefusesCodecsAndLayoutsItDoesNotDecode) {
         info.offsetTable = row.version >= 1;
         info.channels = row.channels;
         info.sampleRate = row.rate;
-        EXPECT_EQ(checkDecodable(info).status, row.status) << row.name;
+        EXPECT_EQ(CheckDecodable(info).status, row.status) << row.name;
     }
 }
 
+// Every codec the table refuses is refused by its name and id, whatever the stream around it.
+TEST(Decodable, RefusalsNameTheCodec) {
+    for (const CodecRow& row : kCodecTable) {
+        if (row.support != CodecSupport::Refused) {
+            continue;
+        }
+        StreamInfo info;
+        info.codec = row.id;
+        info.version = 3;
+        info.offsetTable = true;
+        info.sampleRate = 44100;
+        const Problem problem = CheckDecodable(info);
+        EXPECT_EQ(problem.status, Status::UnsupportedCodec) << row.name;
+        char id[8];
+        std::snprintf(id, sizeof id, "0x%02X", row.id);
+        EXPECT_EQ(Describe(problem), "codec " + std::string(id) + " (" + row.name +
+                                         ") is not supported by this converter");
+    }
+    EXPECT_EQ(Describe(Problem{Status::UnsupportedCodec, 0x1A, -1, 0x1A}),
+              "codec 0x1A (ATRAC3) is not supported by this converter");
+}
+
+TEST(Decodable, LayoutRefusalsSayWhatTheStreamHas) {
+    StreamInfo ima;
+    ima.codec = 0x0D;
+    ima.channels = 3;
+    ima.sampleRate = 22050;
+    EXPECT_EQ(Describe(CheckDecodable(ima)),
+              "codec 0x0D (DVI/IMA ADPCM) is not supported with 3 channels");
+    ima.channels = 1;
+    ima.version = 1;
+    ima.offsetTable = true;
+    EXPECT_EQ(Describe(CheckDecodable(ima)),
+              "codec 0x0D (DVI/IMA ADPCM) is not supported in streams of header version 1");
+    // No codec has id 0x11, and ids past the table are not codecs either.
+    ima.codec = 0x11;
+    EXPECT_EQ(Describe(CheckDecodable(ima)), "unknown codec 0x11");
+    ima.codec = 0x1C;
+    EXPECT_EQ(Describe(CheckDecodable(ima)), "unknown codec 0x1C");
+}
+
 }  // namespace
-}  // namespace sx::test
+}  // namespace sx

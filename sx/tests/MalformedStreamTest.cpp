@@ -7,23 +7,25 @@
 #include <random>
 #include <set>
 
-#include "StreamBuilder.h"
 #include "sx/ByteOrder.h"
 #include "sx/Decoder.h"
+#include "tests/support/sx/StreamBuilder.h"
 
-namespace sx::test {
+namespace sx {
 namespace {
+
+using namespace testsupport;
 
 using Bytes = std::vector<std::uint8_t>;
 
 // Offsets of the blocks of a stream with little-endian sizes: 0 header, 1 count block, 2..4 the
 // three data blocks, 5 the end block.
-std::vector<std::size_t> blockOffsets(const Bytes& stream) {
+std::vector<std::size_t> BlockOffsets(const Bytes& stream) {
     std::vector<std::size_t> offsets;
     std::size_t at = 0;
     while (at + 8 <= stream.size()) {
         offsets.push_back(at);
-        at += loadU32Le(&stream[at + 4]);
+        at += LoadU32Le(&stream[at + 4]);
     }
     offsets.push_back(at);  // the end block, cut inside its size field
     return offsets;
@@ -33,13 +35,13 @@ constexpr std::size_t kSecondData = 3;
 constexpr std::size_t kEnd = 5;
 constexpr std::uint32_t kBlock = 56;  // samples per data block
 
-void setU32(Bytes& b, std::size_t at, std::uint32_t v) {
-    storeU32Le(&b[at], v);
+void SetU32(Bytes& b, std::size_t at, std::uint32_t v) {
+    StoreU32Le(&b[at], v);
 }
 
 struct MalformedCase {
     std::string name;
-    std::function<void(StreamSpec&)> adjust;  // the stream before the damage
+    std::function<void(StreamRecipe&)> adjust;  // the stream before the damage
     std::function<void(Bytes&, const std::vector<std::size_t>& blocks)> damage;
     Status status;
     bool keep;
@@ -51,12 +53,12 @@ void PrintTo(const MalformedCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-void noTotal(StreamSpec& s) {
+void NoTotal(StreamRecipe& s) {
     s.writeTotal = false;
 }
-void asIs(StreamSpec&) {}
+void AsIs(StreamRecipe&) {}
 
-Bytes randomBytes(std::size_t size) {
+Bytes RandomBytes(std::size_t size) {
     std::mt19937 random(7);
     Bytes out(size);
     for (auto& b : out)
@@ -65,58 +67,58 @@ Bytes randomBytes(std::size_t size) {
 }
 
 const std::vector<MalformedCase> kCases{
-    {"Empty", asIs, [](Bytes& b, auto&) { b.clear(); }, Status::NotAStream, false, 0, -1},
-    {"RandomBytes", asIs, [](Bytes& b, auto&) { b = randomBytes(4096); }, Status::NotAStream, false,
+    {"Empty", AsIs, [](Bytes& b, auto&) { b.clear(); }, Status::NotAStream, false, 0, -1},
+    {"RandomBytes", AsIs, [](Bytes& b, auto&) { b = RandomBytes(4096); }, Status::NotAStream, false,
      0, -1},
-    {"Silence", asIs, [](Bytes& b, auto&) { b.assign(4096, 0); }, Status::NotAStream, false, 0, -1},
-    {"CutInsideHeader", asIs, [](Bytes& b, auto&) { b.resize(12); }, Status::HeaderCut, false, 0,
+    {"Silence", AsIs, [](Bytes& b, auto&) { b.assign(4096, 0); }, Status::NotAStream, false, 0, -1},
+    {"CutInsideHeader", AsIs, [](Bytes& b, auto&) { b.resize(12); }, Status::HeaderCut, false, 0,
      -1},
-    {"HeaderOnly", noTotal, [](Bytes& b, auto& at) { b.resize(at[2]); }, Status::MissingEndBlock,
+    {"HeaderOnly", NoTotal, [](Bytes& b, auto& at) { b.resize(at[2]); }, Status::MissingEndBlock,
      false, 0, 2},
-    {"FirstDataBlockCountTooLarge", asIs, [](Bytes& b, auto& at) { setU32(b, at[2] + 8, 0x10000); },
+    {"FirstDataBlockCountTooLarge", AsIs, [](Bytes& b, auto& at) { SetU32(b, at[2] + 8, 0x10000); },
      Status::BlockCountTooLarge, false, 0, 2},
-    {"CutInsideSecondDataBlock", asIs, [](Bytes& b, auto& at) { b.resize(at[kSecondData] + 20); },
+    {"CutInsideSecondDataBlock", AsIs, [](Bytes& b, auto& at) { b.resize(at[kSecondData] + 20); },
      Status::BlockCut, true, kBlock, kSecondData},
-    {"CutInsideSecondSizeField", asIs, [](Bytes& b, auto& at) { b.resize(at[kSecondData] + 6); },
+    {"CutInsideSecondSizeField", AsIs, [](Bytes& b, auto& at) { b.resize(at[kSecondData] + 6); },
      Status::BlockCut, true, kBlock, kSecondData},
-    {"SecondSizeBelowBlockHeader", asIs,
-     [](Bytes& b, auto& at) { setU32(b, at[kSecondData] + 4, 4); }, Status::BadBlockSize, true,
+    {"SecondSizeBelowBlockHeader", AsIs,
+     [](Bytes& b, auto& at) { SetU32(b, at[kSecondData] + 4, 4); }, Status::BadBlockSize, true,
      kBlock, kSecondData},
-    {"SecondSizeAboveLimit", asIs,
-     [](Bytes& b, auto& at) { setU32(b, at[kSecondData] + 4, 0x200000); }, Status::BadBlockSize,
+    {"SecondSizeAboveLimit", AsIs,
+     [](Bytes& b, auto& at) { SetU32(b, at[kSecondData] + 4, 0x200000); }, Status::BadBlockSize,
      true, kBlock, kSecondData},
-    {"SecondSizePastEndOfInput", asIs,
-     [](Bytes& b, auto& at) { setU32(b, at[kSecondData] + 4, 0x8000); }, Status::BlockCut, true,
+    {"SecondSizePastEndOfInput", AsIs,
+     [](Bytes& b, auto& at) { SetU32(b, at[kSecondData] + 4, 0x8000); }, Status::BlockCut, true,
      kBlock, kSecondData},
-    {"SecondCountTooLarge", asIs,
-     [](Bytes& b, auto& at) { setU32(b, at[kSecondData] + 8, 0x10000); },
+    {"SecondCountTooLarge", AsIs,
+     [](Bytes& b, auto& at) { SetU32(b, at[kSecondData] + 8, 0x10000); },
      Status::BlockCountTooLarge, true, kBlock, kSecondData},
-    {"SecondCountNeedsMoreFramesThanItHolds", asIs,
-     [](Bytes& b, auto& at) { setU32(b, at[kSecondData] + 8, 0xFFFF); }, Status::FramesPastBlock,
+    {"SecondCountNeedsMoreFramesThanItHolds", AsIs,
+     [](Bytes& b, auto& at) { SetU32(b, at[kSecondData] + 8, 0xFFFF); }, Status::FramesPastBlock,
      true, kBlock, kSecondData},
-    {"SecondChannelOffsetOutsideBlock", asIs,
-     [](Bytes& b, auto& at) { setU32(b, at[kSecondData] + 0x10, 0x7FFFFFF0); },
+    {"SecondChannelOffsetOutsideBlock", AsIs,
+     [](Bytes& b, auto& at) { SetU32(b, at[kSecondData] + 0x10, 0x7FFFFFF0); },
      Status::ChannelOutsideBlock, true, kBlock, kSecondData},
-    {"SecondBlockTooShortForItsTable", noTotal,
+    {"SecondBlockTooShortForItsTable", NoTotal,
      [](Bytes& b, auto& at) {
          // Shrink the block to its count and one offset, and end the stream right after it.
-         setU32(b, at[kSecondData] + 4, 0x10);
+         SetU32(b, at[kSecondData] + 4, 0x10);
          b.resize(at[kSecondData] + 0x10);
      },
      Status::BlockTooShort, true, kBlock, kSecondData},
-    {"NoEndBlock", noTotal, [](Bytes& b, auto& at) { b.resize(at[kEnd]); }, Status::MissingEndBlock,
+    {"NoEndBlock", NoTotal, [](Bytes& b, auto& at) { b.resize(at[kEnd]); }, Status::MissingEndBlock,
      true, 3 * kBlock, kEnd},
-    {"EndBlockCutAfterItsId", noTotal, [](Bytes& b, auto& at) { b.resize(at[kEnd] + 4); },
+    {"EndBlockCutAfterItsId", NoTotal, [](Bytes& b, auto& at) { b.resize(at[kEnd] + 4); },
      Status::Ok, true, 3 * kBlock, -1},
-    {"ZeroWordInPlaceOfEndBlock", noTotal, [](Bytes& b, auto& at) { setU32(b, at[kEnd], 0); },
+    {"ZeroWordInPlaceOfEndBlock", NoTotal, [](Bytes& b, auto& at) { SetU32(b, at[kEnd], 0); },
      Status::Ok, true, 3 * kBlock, -1},
-    {"GarbageAfterEndBlock", noTotal,
+    {"GarbageAfterEndBlock", NoTotal,
      [](Bytes& b, auto&) {
-         const Bytes tail = randomBytes(100);
+         const Bytes tail = RandomBytes(100);
          b.insert(b.end(), tail.begin(), tail.end());
      },
      Status::Ok, true, 3 * kBlock, -1},
-    {"ForeignBlocksBetweenDataBlocks", asIs,
+    {"ForeignBlocksBetweenDataBlocks", AsIs,
      [](Bytes& b, auto& at) {
          const Bytes foreign{'M', 'V', 'h', 'd', 12,  0,   0, 0, 1, 2,
                              3,   4,   'S', 'C', 'L', 'l', 8, 0, 0, 0};
@@ -124,30 +126,30 @@ const std::vector<MalformedCase> kCases{
                   foreign.end());
      },
      Status::Ok, true, 3 * kBlock, -1},
-    {"TotalLargerThanTheBlocks", [](StreamSpec& s) { s.totalOverride = 500; }, [](Bytes&, auto&) {},
-     Status::FewerSamplesThanHeader, true, 3 * kBlock, -1},
-    {"TotalReachedBeforeADamagedBlock", [](StreamSpec& s) { s.totalOverride = 2 * kBlock; },
-     [](Bytes& b, auto& at) { setU32(b, at[4] + 8, 0x10000); }, Status::Ok, true, 2 * kBlock, -1},
+    {"TotalLargerThanTheBlocks", [](StreamRecipe& s) { s.totalOverride = 500; },
+     [](Bytes&, auto&) {}, Status::FewerSamplesThanHeader, true, 3 * kBlock, -1},
+    {"TotalReachedBeforeADamagedBlock", [](StreamRecipe& s) { s.totalOverride = 2 * kBlock; },
+     [](Bytes& b, auto& at) { SetU32(b, at[4] + 8, 0x10000); }, Status::Ok, true, 2 * kBlock, -1},
 };
 
 class Malformed : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(Malformed, EndsAsExpected) {
     const MalformedCase& row = GetParam();
-    StreamSpec spec;
-    spec.kind = Kind::AdpcmR2;
-    spec.channels = 2;
-    spec.blockCounts = {kBlock, kBlock, kBlock};
-    row.adjust(spec);
-    const EncodedStream stream = encodeStream(spec);
+    StreamRecipe recipe;
+    recipe.kind = StreamKind::AdpcmR2;
+    recipe.channels = 2;
+    recipe.blockCounts = {kBlock, kBlock, kBlock};
+    row.adjust(recipe);
+    const EncodedStream stream = EncodeStream(recipe);
     Bytes bytes = stream.bytes;
-    const std::vector<std::size_t> blocks = blockOffsets(bytes);
+    const std::vector<std::size_t> blocks = BlockOffsets(bytes);
     row.damage(bytes, blocks);
 
-    const MemoryDecode decoded = decodeToWav(bytes);
+    const MemoryDecode decoded = DecodeToWav(bytes);
     const DecodeResult& result = decoded.result;
-    EXPECT_EQ(result.problem.status, row.status) << describe(result.problem);
-    EXPECT_EQ(result.keepOutput(), row.keep);
+    EXPECT_EQ(result.problem.status, row.status) << Describe(result.problem);
+    EXPECT_EQ(result.KeepOutput(), row.keep);
     EXPECT_EQ(result.frames, row.frames);
     if (row.problemBlock >= 0) {
         EXPECT_EQ(result.problem.offset, static_cast<std::int64_t>(blocks[row.problemBlock]));
@@ -157,7 +159,7 @@ TEST_P(Malformed, EndsAsExpected) {
         return;
     }
     // What was kept is a valid WAV holding exactly the good blocks' samples.
-    const ParsedWav wav = parseWav(decoded.wav);
+    const ParsedWav wav = ParseWav(decoded.wav);
     ASSERT_TRUE(wav.valid);
     const std::vector<std::int16_t> good(
         stream.expected.begin(),
@@ -172,14 +174,14 @@ INSTANTIATE_TEST_SUITE_P(Streams, Malformed, ::testing::ValuesIn(kCases),
 class FailingSource : public ByteSource {
   public:
     FailingSource(const Bytes& bytes, std::size_t failAt) : bytes_(bytes), failAt_(failAt) {}
-    std::size_t read(std::uint8_t* dst, std::size_t size) override {
+    std::size_t Read(std::uint8_t* dst, std::size_t size) override {
         const std::size_t take = std::min(size, failAt_ - pos_);
         std::copy_n(bytes_.data() + pos_, take, dst);
         pos_ += take;
         failed_ = take == 0;
         return take;
     }
-    bool failed() const override { return failed_; }
+    bool Failed() const override { return failed_; }
 
   private:
     const Bytes& bytes_;
@@ -189,77 +191,80 @@ class FailingSource : public ByteSource {
 };
 
 TEST(ReadFailure, AnywhereInTheStreamIsAFailureWithNothingKept) {
-    StreamSpec spec;
-    spec.channels = 2;
-    spec.blockCounts = {kBlock, kBlock, kBlock};
-    spec.writeTotal = false;
-    const Bytes bytes = encodeStream(spec).bytes;
-    const std::vector<std::size_t> blocks = blockOffsets(bytes);
+    StreamRecipe recipe;
+    recipe.channels = 2;
+    recipe.blockCounts = {kBlock, kBlock, kBlock};
+    recipe.writeTotal = false;
+    const Bytes bytes = EncodeStream(recipe).bytes;
+    const std::vector<std::size_t> blocks = BlockOffsets(bytes);
     for (std::size_t failAt : {std::size_t{0}, std::size_t{6}, blocks[1] - 1,
                                blocks[kSecondData] + 2, blocks[kSecondData] + 30, blocks[kEnd]}) {
         FailingSource source(bytes, failAt);
         VectorSink sink;
-        const DecodeResult result = decodeStream(source, sink);
+        const DecodeResult result = DecodeStream(source, sink);
         EXPECT_EQ(result.problem.status, Status::ReadError) << "failing at byte " << failAt;
-        EXPECT_FALSE(result.keepOutput()) << "failing at byte " << failAt;
+        EXPECT_FALSE(result.KeepOutput()) << "failing at byte " << failAt;
     }
 }
 
 TEST(StatusMessages, EveryStatusHasItsOwnLine) {
     std::set<std::string> seen;
     for (int s = 0; s <= static_cast<int>(Status::WavSizeLimit); ++s) {
-        const std::string line = describe(Problem{static_cast<Status>(s), 17, -1});
+        const std::string line = Describe(Problem{static_cast<Status>(s), 17, -1});
         EXPECT_FALSE(line.empty()) << s;
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         EXPECT_TRUE(seen.insert(line).second) << "repeated: " << line;
     }
-    EXPECT_EQ(describe(Problem{Status::UnknownPlatform, 0x0B, -1}), "unknown platform 0x0B");
-    EXPECT_EQ(describe(Problem{Status::BlockCut, 0, 1234}),
+    EXPECT_EQ(Describe(Problem{Status::UnknownPlatform, 0x0B, -1}), "unknown platform 0x0B");
+    EXPECT_EQ(Describe(Problem{Status::BlockCut, 0, 1234}),
               "the stream is cut short inside a block (block at byte 1234)");
-    EXPECT_TRUE(isCut(Status::FramesPastBlock));
-    EXPECT_FALSE(isCut(Status::UnknownCodec));
-    EXPECT_FALSE(isCut(Status::ReadError));
+    EXPECT_TRUE(IsCut(Status::FramesPastBlock));
+    EXPECT_FALSE(IsCut(Status::UnknownCodec));
+    EXPECT_FALSE(IsCut(Status::ReadError));
 }
 
 }  // namespace
-}  // namespace sx::test
+}  // namespace sx
 
-namespace sx::test {
+namespace sx {
 namespace {
+
+using namespace testsupport;
 
 // Cutting a stream at every length: past the header the decode never fails outright, never
 // loses a sample a shorter cut kept, and what it keeps is the start of the full decode.
 TEST(EveryCut, KeepsAGrowingPrefixOfTheFullDecode) {
-    const std::vector<std::pair<Kind, int>> kinds{
-        {Kind::AdpcmR1, 2}, {Kind::AdpcmR3, 3},         {Kind::StereoPacked, 2},
-        {Kind::Ima, 1},     {Kind::Pcm8Interleaved, 2}, {Kind::FixedLayoutPcm, 2}};
+    const std::vector<std::pair<StreamKind, int>> kinds{
+        {StreamKind::AdpcmR1, 2},         {StreamKind::AdpcmR3, 3},
+        {StreamKind::StereoPacked, 2},    {StreamKind::Ima, 1},
+        {StreamKind::Pcm8Interleaved, 2}, {StreamKind::FixedLayoutPcm, 2}};
     for (const auto& [kind, channels] : kinds) {
-        StreamSpec spec;
-        spec.kind = kind;
-        spec.channels = channels;
-        spec.blockCounts = {40, 57, 28};
-        spec.pcmFrameEvery = 2;
-        const Bytes full = encodeStream(spec).bytes;
-        const std::vector<std::int16_t> all = parseWav(decodeToWav(full).wav).samples;
-        const std::size_t headerSize = loadU32Le(&full[4]);
+        StreamRecipe recipe;
+        recipe.kind = kind;
+        recipe.channels = channels;
+        recipe.blockCounts = {40, 57, 28};
+        recipe.pcmFrameEvery = 2;
+        const Bytes full = EncodeStream(recipe).bytes;
+        const std::vector<std::int16_t> all = ParseWav(DecodeToWav(full).wav).samples;
+        const std::size_t headerSize = LoadU32Le(&full[4]);
         std::uint64_t previous = 0;
         for (std::size_t length = headerSize; length <= full.size(); ++length) {
             const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
-            const MemoryDecode decoded = decodeToWav(cut);
-            const std::string where = kindName(kind) + " cut at " + std::to_string(length);
+            const MemoryDecode decoded = DecodeToWav(cut);
+            const std::string where = StreamKindName(kind) + " cut at " + std::to_string(length);
             ASSERT_TRUE(decoded.result.problem.status == Status::Ok ||
-                        isCut(decoded.result.problem.status))
-                << where << ": " << describe(decoded.result.problem);
+                        IsCut(decoded.result.problem.status))
+                << where << ": " << Describe(decoded.result.problem);
             ASSERT_GE(decoded.result.frames, previous) << where;
             previous = decoded.result.frames;
-            if (decoded.result.keepOutput()) {
-                const std::vector<std::int16_t> kept = parseWav(decoded.wav).samples;
+            if (decoded.result.KeepOutput()) {
+                const std::vector<std::int16_t> kept = ParseWav(decoded.wav).samples;
                 ASSERT_TRUE(std::equal(kept.begin(), kept.end(), all.begin())) << where;
             }
         }
-        EXPECT_EQ(previous * channels, all.size()) << kindName(kind);
+        EXPECT_EQ(previous * channels, all.size()) << StreamKindName(kind);
     }
 }
 
 }  // namespace
-}  // namespace sx::test
+}  // namespace sx

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-namespace sx::test {
+namespace testsupport {
 
 // Hex digits in pairs; blanks between them are ignored.
-inline std::vector<std::uint8_t> hexBytes(std::string_view hex) {
+inline std::vector<std::uint8_t> HexBytes(std::string_view hex) {
     auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
     std::vector<std::uint8_t> out;
     for (std::size_t i = 0; i < hex.size();) {
@@ -23,4 +23,4 @@ inline std::vector<std::uint8_t> hexBytes(std::string_view hex) {
     return out;
 }
 
-}  // namespace sx::test
+}  // namespace testsupport

@@ -13,19 +13,19 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const sx::CommandLine line = sx::parseCommandLine(args);
+    const sx::CommandLine line = sx::ParseCommandLine(args);
     switch (line.action) {
         case sx::CommandLine::Action::Help:
-            std::cout << sx::usageText();
+            std::cout << sx::UsageText();
             return sx::kExitConverted;
         case sx::CommandLine::Action::Version:
             std::cout << "sx.exe " SX_VERSION "\n";
             return sx::kExitConverted;
         case sx::CommandLine::Action::Wrong:
-            std::cerr << "sx.exe: " << line.error << "\n" << sx::usageText();
+            std::cerr << "sx.exe: " << line.error << "\n" << sx::UsageText();
             return sx::kExitUsage;
         case sx::CommandLine::Action::Convert:
             break;
     }
-    return sx::convertFile(line.input, line.output, std::cerr);
+    return sx::ConvertFile(line.input, line.output, std::cerr);
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace sx::test {
+namespace testsupport {
 
-enum class Kind {
+enum class StreamKind {
     Pcm16Interleaved,       // desktop platform, version 0, no codec tags: little-endian
     Pcm16InterleavedTable,  // big-endian console naming codec 0x00, with an offset table
     Pcm8Interleaved,        // desktop platform, 8 bits per sample
@@ -29,10 +29,10 @@ enum class Kind {
     FixedLayoutIma,         // PATl header with a TMxl section, IMA
 };
 
-std::string kindName(Kind kind);
+std::string StreamKindName(StreamKind kind);
 
-struct StreamSpec {
-    Kind kind = Kind::AdpcmR2;
+struct StreamRecipe {
+    StreamKind kind = StreamKind::AdpcmR2;
     int channels = 1;
     std::vector<std::uint32_t> blockCounts{28};
     bool bigEndianSizes = false;
@@ -52,11 +52,11 @@ struct EncodedStream {
     std::uint32_t sampleRate = 0;
 };
 
-EncodedStream encodeStream(const StreamSpec& spec);
+EncodedStream EncodeStream(const StreamRecipe& recipe);
 
 // The samples of a test signal: a few tones per channel that move between channels, loud enough
 // to reach the clamps now and then.
-std::vector<std::int16_t> makeSignal(std::size_t frames, int channels, std::uint32_t seed);
+std::vector<std::int16_t> MakeSignal(std::size_t frames, int channels, std::uint32_t seed);
 
 // Reads a WAV file made by the converter back into its format and interleaved samples.
 struct ParsedWav {
@@ -67,9 +67,9 @@ struct ParsedWav {
     std::uint32_t channelMask = 0;
     std::vector<std::int16_t> samples;
 };
-ParsedWav parseWav(const std::vector<std::uint8_t>& wav);
+ParsedWav ParseWav(const std::vector<std::uint8_t>& wav);
 
 // Stream-order samples rearranged into the order a WAV file keeps its channels in.
-std::vector<std::int16_t> toWavOrder(const std::vector<std::int16_t>& samples, int channels);
+std::vector<std::int16_t> ToWavOrder(const std::vector<std::int16_t>& samples, int channels);
 
-}  // namespace sx::test
+}  // namespace testsupport

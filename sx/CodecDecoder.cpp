@@ -1,0 +1,69 @@
+#include "sx/CodecDecoder.h"
+
+#include <algorithm>
+
+namespace sx {
+
+Problem CodecDecoder::Flush(std::vector<std::int16_t>&) {
+    return Problem{};
+}
+
+Problem ChannelDecoder::Flush(std::vector<std::int16_t>&) {
+    return Problem{};
+}
+
+PerChannelDecoder::PerChannelDecoder(std::vector<std::unique_ptr<ChannelDecoder>> channels)
+    : channels_(std::move(channels)), pending_(channels_.size()) {}
+
+Problem PerChannelDecoder::DecodeBlock(const DataBlock& block, std::vector<std::int16_t>& out) {
+    std::array<std::size_t, kMaxChannels> before{};
+    for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
+        before[ch] = pending_[ch].size();
+        const Problem problem = channels_[ch]->DecodeBlock(block.areas[ch], block, pending_[ch]);
+        if (problem.status != Status::Ok) {
+            // The block yields nothing, in no channel.
+            for (std::size_t undo = 0; undo <= ch; ++undo) {
+                pending_[undo].resize(before[undo]);
+            }
+            failed_ = true;
+            return problem;
+        }
+    }
+    MoveCompleteFrames(out);
+    return Problem{};
+}
+
+Problem PerChannelDecoder::Flush(std::vector<std::int16_t>& out) {
+    if (failed_) {
+        return Problem{};
+    }
+    for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
+        const Problem problem = channels_[ch]->Flush(pending_[ch]);
+        if (problem.status != Status::Ok) {
+            return problem;
+        }
+    }
+    MoveCompleteFrames(out);
+    return Problem{};
+}
+
+void PerChannelDecoder::MoveCompleteFrames(std::vector<std::int16_t>& out) {
+    const std::size_t channels = pending_.size();
+    std::size_t frames = pending_[0].size();
+    for (const auto& samples : pending_) {
+        frames = std::min(frames, samples.size());
+    }
+    const std::size_t first = out.size();
+    out.resize(first + frames * channels);
+    for (std::size_t ch = 0; ch < channels; ++ch) {
+        std::int16_t* to = out.data() + first + ch;
+        const std::int16_t* from = pending_[ch].data();
+        for (std::size_t i = 0; i < frames; ++i, to += channels) {
+            *to = from[i];
+        }
+        pending_[ch].erase(pending_[ch].begin(),
+                           pending_[ch].begin() + static_cast<std::ptrdiff_t>(frames));
+    }
+}
+
+}  // namespace sx

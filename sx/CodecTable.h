@@ -1,0 +1,115 @@
+#pragma once
+
+// The codec table: one row per codec id of the header's codec2 tag (codec1 ids are translated to
+// these). A row names the codec as users read it, gives the block layout its data blocks use,
+// says whether this converter decodes it and, if so, how to make its decoder. Every decision
+// about a codec that is not the decoding itself is taken from here: which codecs are refused,
+// how a refusal names them, where each channel's bytes are.
+//
+// Adding a codec: its decoder object and factory in a codec file of its own (see CodecDecoder.h),
+// the factory's declaration below, its row, and its tests.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sx/BlockLayout.h"
+#include "sx/CodecDecoder.h"
+#include "sx/Status.h"
+#include "sx/StreamInfo.h"
+
+namespace sx {
+
+// Makes the decoder of one stream that passed CheckDecodable; or returns null and puts into
+// `refusal` why this stream of the codec cannot be decoded (a missing coefficient table, a
+// library that does not start).
+using DecoderFactory = std::unique_ptr<CodecDecoder> (*)(const StreamInfo& info, Problem& refusal);
+
+// The factories, each defined in its codec's file.
+std::unique_ptr<CodecDecoder> MakePcmDecoder(const StreamInfo& info, Problem& refusal);
+std::unique_ptr<CodecDecoder> MakeStereoPackedDecoder(const StreamInfo& info, Problem& refusal);
+std::unique_ptr<CodecDecoder> MakeAdpcmDecoder(const StreamInfo& info, Problem& refusal);
+std::unique_ptr<CodecDecoder> MakeDviImaDecoder(const StreamInfo& info, Problem& refusal);
+
+enum class CodecSupport {
+    Decoded,     // the factory makes its decoder
+    Refused,     // a codec defined for these streams that this converter does not decode
+    Unassigned,  // no codec has this id
+};
+
+struct CodecRow {
+    std::uint32_t id;
+    // The name in messages, as users know the codec.
+    const char* name;
+    BlockLayout layout;
+    CodecSupport support;
+    // The most channels decoded with this codec (the layout may allow fewer).
+    std::uint32_t maxChannels;
+    DecoderFactory make;  // null unless decoded
+
+    constexpr bool IsDecoded() const { return support == CodecSupport::Decoded; }
+};
+
+constexpr CodecRow Decoded(std::uint32_t id, const char* name, BlockLayout layout,
+                           std::uint32_t maxChannels, DecoderFactory make) {
+    return CodecRow{id, name, layout, CodecSupport::Decoded, maxChannels, make};
+}
+
+constexpr CodecRow Refused(std::uint32_t id, const char* name, BlockLayout layout) {
+    return CodecRow{id, name, layout, CodecSupport::Refused, 0, nullptr};
+}
+
+constexpr CodecRow Unassigned(std::uint32_t id) {
+    return CodecRow{id, "unassigned", BlockLayout::Unknown, CodecSupport::Unassigned, 0, nullptr};
+}
+
+// One row per id, in the order of the ids.
+// clang-format off
+inline constexpr std::array kCodecTable{
+    Decoded(0x00, "PCM 16-bit LE interleaved",      BlockLayout::Interleaved16,   6, &MakePcmDecoder),
+    Decoded(0x01, "PCM 16-bit BE interleaved",      BlockLayout::Interleaved16,   6, &MakePcmDecoder),
+    Decoded(0x02, "PCM 8-bit interleaved",          BlockLayout::Interleaved8,    6, &MakePcmDecoder),
+    Decoded(0x03, "4-bit ADPCM, stereo-packed",     BlockLayout::StateAreaShared, 2, &MakeStereoPackedDecoder),
+    Refused(0x04, "MicroTalk 10:1",                 BlockLayout::MonoAt0x0C),
+    Refused(0x05, "PS-ADPCM",                       BlockLayout::EqualParts),
+    Refused(0x06, "VADPCM",                         BlockLayout::OffsetTable),
+    Decoded(0x07, "PCM 16-bit BE planar",           BlockLayout::Planar16,        6, &MakePcmDecoder),
+    Decoded(0x08, "PCM 16-bit LE planar",           BlockLayout::Planar16,        6, &MakePcmDecoder),
+    Decoded(0x09, "PCM 8-bit planar",               BlockLayout::Planar8,         6, &MakePcmDecoder),
+    Decoded(0x0A, "4-bit ADPCM",                    BlockLayout::StateAreaFrames, 6, &MakeAdpcmDecoder),
+    Refused(0x0B, "PCM 8-bit unsigned interleaved", BlockLayout::Unknown),
+    Refused(0x0C, "CD-XA",                          BlockLayout::Unknown),
+    Decoded(0x0D, "DVI/IMA ADPCM",                  BlockLayout::StateAreaShared, 2, &MakeDviImaDecoder),
+    Refused(0x0E, "MPEG Layer I",                   BlockLayout::SharedStream),
+    Refused(0x0F, "MPEG Layer II",                  BlockLayout::SharedStream),
+    Refused(0x10, "MPEG Layer III",                 BlockLayout::SharedStream),
+    Unassigned(0x11),
+    Refused(0x12, "DSP-ADPCM",                      BlockLayout::OffsetTable),
+    Refused(0x13, "PCM 24-bit LE",                  BlockLayout::Unknown),
+    Refused(0x14, "IMA (fixed frames)",             BlockLayout::OffsetTable),
+    Refused(0x15, "PCM 24-bit BE",                  BlockLayout::Unknown),
+    Refused(0x16, "MicroTalk 5:1",                  BlockLayout::MonoAt0x0C),
+    Refused(0x17, "L3-custom",                      BlockLayout::SharedStream),
+    Refused(0x18, "XAS",                            BlockLayout::Unknown),
+    Refused(0x19, "L3-custom interleaved",          BlockLayout::Unknown),
+    Refused(0x1A, "ATRAC3",                         BlockLayout::Unknown),
+    Refused(0x1B, "ATRAC3plus",                     BlockLayout::Unknown),
+};
+// clang-format on
+
+// The row of a codec id; null for an id past the table.
+const CodecRow* FindCodec(std::uint32_t id);
+
+// The codec's name for messages ("unknown" for an id past the table).
+std::string CodecName(std::uint32_t id);
+
+// Status::Ok when the converter decodes this stream's codec in its block layout, with its
+// channel count and sample rate; else the refusal that names what it does not decode.
+Problem CheckDecodable(const StreamInfo& info);
+
+// Makes the decoder of a stream that passed CheckDecodable; null, with the refusal in
+// `refusal`, when the codec's factory cannot decode this stream.
+std::unique_ptr<CodecDecoder> MakeDecoder(const StreamInfo& info, Problem& refusal);
+
+}  // namespace sx
