@@ -141,21 +141,65 @@ TEST(ImaCore, ExpandsByShiftAndAddAndClamps) {
     }
 }
 
-TEST(ImaCore, StoredStateIsClampedAndOddMonoCountsLeaveTheLastNibble) {
-    EXPECT_EQ(ImaStateFromBlock(5, -3).stepIndex, 0);
-    EXPECT_EQ(ImaStateFromBlock(5, 300).stepIndex, 88);
-    EXPECT_EQ(ImaStateFromBlock(-5, 20).predictor, -5);
+// The state stored at a block's start is where decoding begins: its predictor as it is, its step
+// index clamped into the table. Nibble 1 adds step / 8 + step / 4 to the predictor.
+TEST(ImaCore, DecodingStartsFromTheStoredStateWithItsStepIndexClamped) {
+    struct Row {
+        const char* name;
+        std::int16_t predictor;
+        std::int16_t stepIndex;
+        std::int16_t expected;
+    };
+    const std::vector<Row> rows{
+        {"index inside the table (step 50)", 0, 20, 18},
+        {"negative predictor", -5, 20, 13},
+        {"index below the table: step 7", 0, -3, 1},
+        {"index above the table: step 32767", 0, 300, 12286},
+    };
+    for (const Row& row : rows) {
+        ImaState state = ImaStateFromBlock(row.predictor, row.stepIndex);
+        std::vector<std::int16_t> out(1);
+        ASSERT_TRUE(DecodeImaMono(HexBytes("10"), 1, state, out.data())) << row.name;
+        EXPECT_EQ(out[0], row.expected) << row.name;
+    }
+}
 
-    ImaState state{0, 0};
-    std::vector<std::int16_t> out(3);
-    EXPECT_TRUE(DecodeImaMono(HexBytes("7000"), 3, state, out.data()));
-    EXPECT_FALSE(DecodeImaMono(HexBytes("70"), 3, state, out.data()));
+// A mono block with an odd count leaves the low nibble of its last byte unused, and a block too
+// short for its count decodes nothing and leaves the state as it was.
+TEST(ImaCore, MonoOddCountLeavesTheLastNibbleAndShortBytesDecodeNothing) {
+    // 7 from step 7 gives 11 (index 8, step 16); 0 then adds 2 (index 7, step 14), then 1.
+    const std::vector<std::int16_t> expected{11, 13, 14};
+    for (const char* bytes : {"70 00", "70 0F", "70 07"}) {
+        ImaState state{0, 0};
+        std::vector<std::int16_t> out(3);
+        ASSERT_TRUE(DecodeImaMono(HexBytes(bytes), 3, state, out.data())) << bytes;
+        EXPECT_EQ(out, expected) << bytes;
+        EXPECT_EQ(state.predictor, 14) << bytes;
+        EXPECT_EQ(state.stepIndex, 6) << bytes;
+    }
+    ImaState state{100, 30};
+    std::vector<std::int16_t> untouched{-1, -1, -1};
+    EXPECT_FALSE(DecodeImaMono(HexBytes("70"), 3, state, untouched.data()));
+    EXPECT_EQ(untouched, (std::vector<std::int16_t>{-1, -1, -1}));
+    EXPECT_EQ(state.predictor, 100);
+    EXPECT_EQ(state.stepIndex, 30);
+}
+
+// In a stereo block each byte holds one sample of both channels: the high nibble is the left
+// channel's, the low nibble the right's, and each channel keeps its own state.
+TEST(ImaCore, StereoBytesSplitIntoLeftHighAndRightLowNibbles) {
     std::array<ImaState, 2> pair{};
     std::vector<std::int16_t> stereo(4);
-    EXPECT_TRUE(DecodeImaStereo(HexBytes("7F 00"), 2, pair, stereo.data()));
-    EXPECT_EQ(stereo[0], 11);   // high nibble: left
-    EXPECT_EQ(stereo[1], -11);  // low nibble: right
-    EXPECT_FALSE(DecodeImaStereo(HexBytes("7F"), 2, pair, stereo.data()));
+    ASSERT_TRUE(DecodeImaStereo(HexBytes("7F 00"), 2, pair, stereo.data()));
+    // Left 7 then 0: 11, 13. Right -7 (nibble F) then 0: -11, -9.
+    EXPECT_EQ(stereo, (std::vector<std::int16_t>{11, -11, 13, -9}));
+
+    std::array<ImaState, 2> fresh{};
+    std::vector<std::int16_t> untouched{-1, -1, -1, -1};
+    EXPECT_FALSE(DecodeImaStereo(HexBytes("7F"), 2, fresh, untouched.data()));
+    EXPECT_EQ(untouched, (std::vector<std::int16_t>{-1, -1, -1, -1}));
+    EXPECT_EQ(fresh[0].predictor, 0);
+    EXPECT_EQ(fresh[1].predictor, 0);
 }
 
 }  // namespace
