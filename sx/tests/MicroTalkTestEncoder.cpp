@@ -1,0 +1,125 @@
+#include "MicroTalkTestEncoder.h"
+
+namespace testsupport {
+namespace {
+
+// Reflection indexes whose coefficients are zero: 32 in the four 6-bit fields, 16 + 0 in the
+// eight 5-bit ones.
+constexpr std::uint32_t kZeroWideIndex = 32;
+constexpr std::uint32_t kZeroNarrowField = 16;
+
+void WriteRelpValue(LsbBitWriter& writer, int pulse) {
+    if (pulse == 0) {
+        writer.Write(0, 1);
+    } else {
+        writer.Write(1, 1);
+        writer.Write(pulse > 0 ? 1 : 0, 1);
+    }
+}
+
+void WriteFrame(LsbBitWriter& writer, const RelpFrame& frame, bool reducedBandwidth) {
+    writer.Write(frame.firstIndex, 6);
+    for (int i = 1; i < 4; ++i) {
+        writer.Write(kZeroWideIndex, 6);
+    }
+    for (int i = 0; i < 8; ++i) {
+        writer.Write(kZeroNarrowField, 5);
+    }
+    for (const RelpSubframe& sub : frame.subframes) {
+        writer.Write(sub.lag, 8);
+        writer.Write(sub.pitch, 4);
+        writer.Write(sub.gainIndex, 6);
+        std::size_t first = 0;
+        std::size_t stride = 1;
+        if (reducedBandwidth) {
+            writer.Write(sub.alignment, 1);
+            writer.Write(sub.uncodedZero ? 1 : 0, 1);
+            first = sub.alignment;
+            stride = 2;
+        }
+        for (std::size_t j = first; j < sub.pulses.size(); j += stride) {
+            WriteRelpValue(writer, sub.pulses[j]);
+        }
+    }
+}
+
+}  // namespace
+
+void WriteParameterHeader(LsbBitWriter& writer, const MicroTalkHeaderFields& header) {
+    writer.Write(header.reducedBandwidth ? 1 : 0, 1);
+    writer.Write(header.thresholdField, 4);
+    writer.Write(header.gainBase, 4);
+    writer.Write(header.gainStep, 6);
+}
+
+void LsbBitWriter::Write(std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (bitsUsed_ == 8) {
+            bytes_.push_back(0);
+            bitsUsed_ = 0;
+        }
+        bytes_.back() |= static_cast<std::uint8_t>(((value >> i) & 1) << bitsUsed_);
+        ++bitsUsed_;
+    }
+}
+
+void LsbBitWriter::AlignToByte(bool fill) {
+    while (bitsUsed_ != 8) {
+        Write(fill ? 1 : 0, 1);
+    }
+}
+
+void LsbBitWriter::WriteByte(std::uint8_t value) {
+    AlignToByte();
+    Write(value, 8);
+}
+
+void LsbBitWriter::WriteS16Be(std::int16_t value) {
+    const auto bits = static_cast<std::uint16_t>(value);
+    WriteByte(static_cast<std::uint8_t>(bits >> 8));
+    WriteByte(static_cast<std::uint8_t>(bits));
+}
+
+void WriteRelpFrames(LsbBitWriter& writer, const std::vector<RelpFrame>& frames,
+                     const RelpStream& stream, bool withHeader) {
+    bool first = true;
+    for (const RelpFrame& frame : frames) {
+        if (stream.pcmFrames) {
+            writer.WriteByte(frame.pcm ? 0xEE : 0x00);
+        }
+        if (first && withHeader) {
+            WriteParameterHeader(writer, stream.header);
+        }
+        first = false;
+        WriteFrame(writer, frame, stream.header.reducedBandwidth);
+        if (stream.pcmFrames) {
+            writer.AlignToByte();
+            if (frame.pcm) {
+                writer.WriteS16Be(frame.pcm->offset);
+                writer.WriteS16Be(static_cast<std::int16_t>(frame.pcm->samples.size()));
+                for (std::int16_t sample : frame.pcm->samples) {
+                    writer.WriteS16Be(sample);
+                }
+            }
+        }
+    }
+}
+
+std::vector<std::uint8_t> RelpArea(const std::vector<RelpFrame>& frames, const RelpStream& stream,
+                                   bool withHeader, std::uint8_t flag) {
+    LsbBitWriter writer;
+    writer.WriteByte(flag);
+    WriteRelpFrames(writer, frames, stream, withHeader);
+    return writer.Bytes();
+}
+
+RelpFrame EchoFrame(std::uint32_t lag, std::uint32_t pitch) {
+    RelpFrame frame;
+    for (RelpSubframe& sub : frame.subframes) {
+        sub.lag = lag;
+        sub.pitch = pitch;
+    }
+    return frame;
+}
+
+}  // namespace testsupport
