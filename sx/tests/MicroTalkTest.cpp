@@ -295,5 +295,213 @@ TEST(MicroTalkGains, FollowTheParameterHeader) {
     }
 }
 
+// ---- Data blocks: block restarts, cut frames, loops ---------------------------------------------
+
+constexpr std::uint32_t kEchoLag = 20;  // the pulse comes back every 108 + 20 samples
+constexpr std::uint32_t kFullPitch = 15;
+constexpr std::int16_t kPulse = 128;  // +2 times gains[0] = 64 (base 7)
+const MicroTalkHeaderFields kBase7{.gainBase = 7, .gainStep = 28};
+const MicroTalkHeaderFields kBase0{.gainBase = 0, .gainStep = 28};  // pulses of 16
+
+RelpFrame EchoPulse() {
+    return PulseFrame(0, kEchoLag, kFullPitch);
+}
+
+RelpFrame Echo() {
+    return testsupport::EchoFrame(kEchoLag, kFullPitch);
+}
+
+// A channel area as the encoder may leave it: the flag byte, the frames, the rest of the last
+// byte filled with ones and two bytes of junk after it; none of it may reach the next block.
+Bytes JunkTailedArea(const std::vector<RelpFrame>& frames, const RelpStream& stream,
+                     bool withHeader, std::uint8_t flag) {
+    LsbBitWriter w;
+    w.WriteByte(flag);
+    testsupport::WriteRelpFrames(w, frames, stream, withHeader);
+    w.AlignToByte(true);
+    w.WriteByte(0xFF);
+    w.WriteByte(0xFF);
+    return w.Bytes();
+}
+
+// Samples that echo one pulse every 128 samples of decoder time, from `from` on.
+Sparse EchoesFrom(std::size_t from, std::size_t until, std::int16_t pulse) {
+    Sparse out;
+    for (std::size_t at = from; at < until; at += 108 + kEchoLag) {
+        out[at] = pulse;
+    }
+    return out;
+}
+
+std::vector<std::int16_t> Concatenated(const std::vector<std::vector<std::int16_t>>& parts) {
+    std::vector<std::int16_t> out;
+    for (const auto& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+// The pitch (gain 15 / 15 = 1 exactly) repeats a pulse through frames and blocks: the state
+// carries on while the bit reader restarts at each block. The second block's 500 samples stop
+// inside its second frame; the third block goes on from the state after that whole frame, so
+// decoder time runs 364 samples ahead of the output there.
+TEST(MicroTalkBlocks, PitchCarriesOnAcrossBlocksThatRestartTheBits) {
+    const RelpStream stream{kBase7, false};
+    MicroTalkDecoder decoder(false);
+    const auto first =
+        DecodeArea(decoder, JunkTailedArea({EchoPulse(), Echo()}, stream, true, 1), 864);
+    const auto second =
+        DecodeArea(decoder, JunkTailedArea({Echo(), Echo()}, stream, false, 0), 500);
+    const auto third = DecodeArea(decoder, JunkTailedArea({Echo()}, stream, false, 0), 300);
+
+    const auto time = Dense(EchoesFrom(0, 2028, kPulse), 2028);
+    std::vector<std::int16_t> expected(time.begin(), time.begin() + 1364);
+    expected.insert(expected.end(), time.begin() + 1728, time.end());
+    EXPECT_EQ(Concatenated({first, second, third}), expected);
+}
+
+// A lag above 216 reaches before the excitation buffer for the first 39 samples of a frame:
+// they take the buffer's first value (the previous frame's sample 108), and 363 samples later
+// the pitch repeats them from this frame.
+TEST(MicroTalkBlocks, LagAbove216TakesTheFirstBufferedValue) {
+    RelpFrame previous;
+    previous.subframes[1].pulses[0] = 1;  // sample 108
+    MicroTalkDecoder decoder(false);
+    const auto out = DecodeArea(
+        decoder,
+        RelpArea({previous, testsupport::EchoFrame(255, kFullPitch)}, {kBase7, false}, true), 864);
+    Sparse expected{{108, kPulse}};
+    for (std::size_t t = 0; t < 40; ++t) {
+        expected[432 + t] = kPulse;
+        expected[432 + 363 + t] = kPulse;
+    }
+    EXPECT_EQ(out, Dense(expected, 864));
+}
+
+// At the loop start the decoder starts afresh: a new parameter header (here other gains) and no
+// pitch memory of what came before.
+TEST(MicroTalkBlocks, LoopStartAtABlockResetsEverything) {
+    MicroTalkDecoder decoder(false, 864);
+    const auto before =
+        DecodeArea(decoder, RelpArea({EchoPulse(), Echo()}, {kBase7, false}, true, 1), 864);
+    const auto after = DecodeArea(decoder, RelpArea({EchoPulse()}, {kBase0, false}, true), 432);
+    EXPECT_EQ(before, Dense(EchoesFrom(0, 864, kPulse), 864));
+    EXPECT_EQ(after, Dense(EchoesFrom(0, 432, 16), 432));
+}
+
+// A loop start inside a frame drops the rest of that frame; the fresh stream's header and frames
+// follow at once in the same bits.
+TEST(MicroTalkBlocks, LoopStartInsideAFrameDropsItsRest) {
+    LsbBitWriter w;
+    w.WriteByte(1);
+    testsupport::WriteRelpFrames(w, {EchoPulse(), Echo()}, {kBase7, false}, true);
+    testsupport::WriteRelpFrames(w, {EchoPulse(), Echo()}, {kBase0, false}, true);
+    MicroTalkDecoder decoder(false, 500);
+    const auto out = DecodeArea(decoder, w.Bytes(), 1000);
+    EXPECT_EQ(out, Dense(Merged(EchoesFrom(0, 500, kPulse), EchoesFrom(500, 1000, 16)), 1000));
+}
+
+// The PCM revision: a kind byte before every frame, each frame ending at a byte, and the plain
+// samples of 0xEE frames placed over the output only (the pitch still repeats the decoded pulse).
+TEST(MicroTalkBlocks, PcmRevisionPlacesPlainSamplesOverTheOutputOnly) {
+    const RelpStream stream{kBase7, true};
+    RelpFrame pulse = EchoPulse();
+    pulse.pcm = testsupport::PcmRun{.offset = 0, .samples = {1000, -1000}};
+    RelpFrame tail = Echo();
+    tail.pcm = testsupport::PcmRun{.offset = 430, .samples = {7, 8}};
+    MicroTalkDecoder decoder(true);
+    const auto first = DecodeArea(decoder, RelpArea({pulse, Echo()}, stream, true, 1), 864);
+    const auto second = DecodeArea(decoder, RelpArea({tail}, stream, false), 432);
+    Sparse expected = Merged(EchoesFrom(0, 1296, kPulse), {{0, 1000}, {1, -1000}});
+    expected[864 + 430] = 7;
+    expected[864 + 431] = 8;
+    EXPECT_EQ(Concatenated({first, second}), Dense(expected, 1296));
+}
+
+// ---- Damaged bits -------------------------------------------------------------------------------
+
+Bytes Cut(Bytes bytes, std::size_t drop) {
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+}
+
+RelpFrame WithPcm(std::int16_t offset, std::vector<std::int16_t> samples,
+                  std::optional<std::int16_t> count = std::nullopt) {
+    RelpFrame frame = EchoPulse();
+    frame.pcm = testsupport::PcmRun{offset, std::move(samples), count};
+    return frame;
+}
+
+Bytes PcmArea(const RelpFrame& frame) {
+    return RelpArea({frame}, {kBase7, true}, true);
+}
+
+struct DamageCase {
+    std::string name;
+    bool pcmFrames;
+    Bytes area;
+    std::uint32_t count;
+    MicroTalkResult result;
+};
+
+void PrintTo(const DamageCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const Bytes kTwoFrames = RelpArea({EchoPulse(), Echo()}, {kBase7, false}, true);
+
+const std::vector<DamageCase> kDamageCases{
+    {"EmptyArea", false, Bytes{0}, 1, MicroTalkResult::BitsRunOut},
+    {"BitsEndInsideTheFirstFrame", false, Cut(kTwoFrames, 100), 432, MicroTalkResult::BitsRunOut},
+    {"BitsEndInsideTheLastFrame", false, Cut(kTwoFrames, 1), 433, MicroTalkResult::BitsRunOut},
+    {"CountNeedsAFrameMoreThanTheBits", false, kTwoFrames, 865, MicroTalkResult::BitsRunOut},
+    {"CountWithinTheBits", false, kTwoFrames, 433, MicroTalkResult::Ok},
+    {"NoSamplesReadNothing", false, Bytes{0}, 0, MicroTalkResult::Ok},
+    {"PcmRunEndingAtTheFrameEnd", true, PcmArea(WithPcm(430, {1, 2})), 432, MicroTalkResult::Ok},
+    {"PcmRunEmptyAtTheFrameEnd", true, PcmArea(WithPcm(432, {})), 432, MicroTalkResult::Ok},
+    {"PcmOffsetPastTheFrame", true, PcmArea(WithPcm(433, {})), 432,
+     MicroTalkResult::PcmRunOutsideFrame},
+    {"PcmRunPastTheFrame", true, PcmArea(WithPcm(431, {1, 2})), 432,
+     MicroTalkResult::PcmRunOutsideFrame},
+    {"PcmNegativeOffset", true, PcmArea(WithPcm(-1, {1})), 432,
+     MicroTalkResult::PcmRunOutsideFrame},
+    {"PcmNegativeCount", true, PcmArea(WithPcm(0, {}, -1)), 432,
+     MicroTalkResult::PcmRunOutsideFrame},
+    {"PcmSamplesCut", true, Cut(PcmArea(WithPcm(0, {1, 2, 3, 4})), 3), 432,
+     MicroTalkResult::BitsRunOut},
+    {"PcmRunHeaderCut", true, Cut(PcmArea(WithPcm(0, {})), 2), 432, MicroTalkResult::BitsRunOut},
+};
+
+class MicroTalkDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(MicroTalkDamage, EndsTheBlockAsExpected) {
+    const DamageCase& row = GetParam();
+    MicroTalkDecoder decoder(row.pcmFrames);
+    std::vector<std::int16_t> out(row.count);
+    EXPECT_EQ(decoder.DecodeBlock(std::span(row.area).subspan(1), row.count, out.data(), 1),
+              row.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, MicroTalkDamage, ::testing::ValuesIn(kDamageCases),
+                         [](const auto& row) { return row.param.name; });
+
+// Every frame needs every byte up to its last bit: cut anywhere, a block fails instead of
+// decoding zeros, in both revisions.
+TEST(MicroTalkDamage, EveryCutOfTheBitsFails) {
+    RelpFrame pcm = EchoPulse();
+    pcm.pcm = testsupport::PcmRun{.offset = 100, .samples = {5, 6, 7}};
+    for (const bool pcmFrames : {false, true}) {
+        const Bytes area = RelpArea({pcm, Echo(), Echo()}, {kBase7, pcmFrames}, true);
+        for (std::size_t length = 1; length < area.size(); ++length) {
+            MicroTalkDecoder decoder(pcmFrames);
+            std::vector<std::int16_t> out(1296);
+            const Bytes cut(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(length));
+            ASSERT_EQ(decoder.DecodeBlock(std::span(cut).subspan(1), 1296, out.data(), 1),
+                      MicroTalkResult::BitsRunOut)
+                << "PCM frames " << pcmFrames << ", cut at " << length;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sx

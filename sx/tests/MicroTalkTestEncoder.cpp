@@ -96,7 +96,8 @@ void WriteRelpFrames(LsbBitWriter& writer, const std::vector<RelpFrame>& frames,
             writer.AlignToByte();
             if (frame.pcm) {
                 writer.WriteS16Be(frame.pcm->offset);
-                writer.WriteS16Be(static_cast<std::int16_t>(frame.pcm->samples.size()));
+                writer.WriteS16Be(frame.pcm->count.value_or(
+                    static_cast<std::int16_t>(frame.pcm->samples.size())));
                 for (std::int16_t sample : frame.pcm->samples) {
                     writer.WriteS16Be(sample);
                 }

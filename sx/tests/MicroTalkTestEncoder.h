@@ -54,6 +54,7 @@ struct RelpSubframe {
 struct PcmRun {
     std::int16_t offset = 0;
     std::vector<std::int16_t> samples;
+    std::optional<std::int16_t> count;  // a count field other than the number of samples
 };
 
 struct RelpFrame {
