@@ -406,9 +406,9 @@ TEST(MicroTalkBlocks, LoopStartInsideAFrameDropsItsRest) {
 TEST(MicroTalkBlocks, PcmRevisionPlacesPlainSamplesOverTheOutputOnly) {
     const RelpStream stream{kBase7, true};
     RelpFrame pulse = EchoPulse();
-    pulse.pcm = testsupport::PcmRun{.offset = 0, .samples = {1000, -1000}};
+    pulse.pcm = testsupport::PcmRun{0, {1000, -1000}, std::nullopt};
     RelpFrame tail = Echo();
-    tail.pcm = testsupport::PcmRun{.offset = 430, .samples = {7, 8}};
+    tail.pcm = testsupport::PcmRun{430, {7, 8}, std::nullopt};
     MicroTalkDecoder decoder(true);
     const auto first = DecodeArea(decoder, RelpArea({pulse, Echo()}, stream, true, 1), 864);
     const auto second = DecodeArea(decoder, RelpArea({tail}, stream, false), 432);
@@ -489,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, MicroTalkDamage, ::testing::ValuesIn(kDamageCas
 // decoding zeros, in both revisions.
 TEST(MicroTalkDamage, EveryCutOfTheBitsFails) {
     RelpFrame pcm = EchoPulse();
-    pcm.pcm = testsupport::PcmRun{.offset = 100, .samples = {5, 6, 7}};
+    pcm.pcm = testsupport::PcmRun{100, {5, 6, 7}, std::nullopt};
     for (const bool pcmFrames : {false, true}) {
         const Bytes area = RelpArea({pcm, Echo(), Echo()}, {kBase7, pcmFrames}, true);
         for (std::size_t length = 1; length < area.size(); ++length) {
