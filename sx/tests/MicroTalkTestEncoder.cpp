@@ -123,4 +123,96 @@ RelpFrame EchoFrame(std::uint32_t lag, std::uint32_t pitch) {
     return frame;
 }
 
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Platforms whose data blocks keep their count and offsets big-endian.
+bool FieldsBigEndian(std::uint32_t platform) {
+    for (std::uint32_t bigEndian : {0x02, 0x03, 0x04, 0x06, 0x08, 0x09, 0x0E, 0x10}) {
+        if (platform == bigEndian) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PutU32(Bytes& out, std::uint32_t value, bool bigEndian) {
+    for (int i = 0; i < 4; ++i) {
+        const int shift = bigEndian ? 24 - 8 * i : 8 * i;
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+void PutText(Bytes& out, const char* text) {
+    while (*text != 0) {
+        out.push_back(static_cast<std::uint8_t>(*text++));
+    }
+}
+
+// A tag with its value in four big-endian bytes.
+void PutTag(Bytes& out, std::uint8_t tag, std::uint32_t value) {
+    out.push_back(tag);
+    out.push_back(4);
+    PutU32(out, value, true);
+}
+
+// A block with its little-endian size field in front of `payload`.
+void PutBlock(Bytes& out, const char* id, const Bytes& payload) {
+    PutText(out, id);
+    PutU32(out, static_cast<std::uint32_t>(8 + payload.size()), false);
+    out.insert(out.end(), payload.begin(), payload.end());
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MicroTalkStreamBytes(const MicroTalkStreamHeader& header,
+                                               const std::vector<MicroTalkBlock>& blocks) {
+    Bytes tags;
+    PutText(tags, "PT");
+    tags.push_back(static_cast<std::uint8_t>(header.platform));
+    tags.push_back(0);
+    tags.push_back(0xFD);
+    const std::pair<std::uint8_t, std::optional<std::uint32_t>> fields[] = {
+        {0x80, header.version},   {0x82, header.channels},   {0x83, header.codec1},
+        {0xA0, header.codec2},    {0x84, header.sampleRate}, {0x85, header.total},
+        {0x86, header.loopStart}, {0x87, header.loopEnd},
+    };
+    for (const auto& [tag, value] : fields) {
+        if (value) {
+            PutTag(tags, tag, *value);
+        }
+    }
+    tags.push_back(0xFF);
+    while ((tags.size() + 8) % 4 != 0) {
+        tags.push_back(0);
+    }
+    Bytes stream;
+    PutBlock(stream, "SCHl", tags);
+    Bytes count;
+    PutU32(count, static_cast<std::uint32_t>(blocks.size()), false);
+    PutBlock(stream, "SCCl", count);
+
+    const bool bigEndian = FieldsBigEndian(header.platform);
+    const bool table = header.version.value_or(0) >= 1;
+    for (const MicroTalkBlock& block : blocks) {
+        Bytes payload;
+        PutU32(payload, block.count, bigEndian);
+        std::uint32_t offset = 0;
+        for (const Bytes& area : block.areas) {
+            if (table) {
+                PutU32(payload, offset, bigEndian);
+            }
+            offset += static_cast<std::uint32_t>(area.size());
+        }
+        for (const Bytes& area : block.areas) {
+            payload.insert(payload.end(), area.begin(), area.end());
+        }
+        PutBlock(stream, "SCDl", payload);
+    }
+    PutText(stream, "SCEl");
+    stream.push_back(0x08);
+    return stream;
+}
+
 }  // namespace testsupport

@@ -84,4 +84,30 @@ std::vector<std::uint8_t> RelpArea(const std::vector<RelpFrame>& frames, const R
 // the pitch gain `pitch` / 15.
 RelpFrame EchoFrame(std::uint32_t lag, std::uint32_t pitch);
 
+// ---- Whole streams ----------------------------------------------------------------------------
+
+// The header of a stream of this codec: the tags that differ between the tests' streams.
+struct MicroTalkStreamHeader {
+    std::uint32_t platform = 0x00;
+    std::optional<std::uint32_t> version = 1;
+    std::optional<std::uint32_t> codec2 = 0x04;  // 0x04 10:1, 0x16 5:1
+    std::optional<std::uint32_t> codec1;         // 0x09 names 10:1 in older headers
+    std::uint32_t channels = 1;
+    std::uint32_t sampleRate = 22050;
+    std::optional<std::uint32_t> total;
+    std::optional<std::uint32_t> loopStart;
+    std::optional<std::uint32_t> loopEnd;
+};
+
+// A data block: its sample count and each channel's area (flag byte first).
+struct MicroTalkBlock {
+    std::uint32_t count = 0;
+    std::vector<std::vector<std::uint8_t>> areas;
+};
+
+// The stream's bytes as the player extracts them: the header block, a count block, the data
+// blocks (with a channel-offset table from version 1 on) and the end block cut after its 0x08.
+std::vector<std::uint8_t> MicroTalkStreamBytes(const MicroTalkStreamHeader& header,
+                                               const std::vector<MicroTalkBlock>& blocks);
+
 }  // namespace testsupport
