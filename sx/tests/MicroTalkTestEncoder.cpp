@@ -166,8 +166,9 @@ void PutBlock(Bytes& out, const char* id, const Bytes& payload) {
 
 }  // namespace
 
-std::vector<std::uint8_t> MicroTalkStreamBytes(const MicroTalkStreamHeader& header,
-                                               const std::vector<MicroTalkBlock>& blocks) {
+const std::array<std::uint8_t, 5> kExtractedEnd{'S', 'C', 'E', 'l', 0x08};
+
+std::vector<std::uint8_t> MicroTalkHeaderBlock(const MicroTalkStreamHeader& header) {
     Bytes tags;
     PutText(tags, "PT");
     tags.push_back(static_cast<std::uint8_t>(header.platform));
@@ -187,31 +188,43 @@ std::vector<std::uint8_t> MicroTalkStreamBytes(const MicroTalkStreamHeader& head
     while ((tags.size() + 8) % 4 != 0) {
         tags.push_back(0);
     }
-    Bytes stream;
-    PutBlock(stream, "SCHl", tags);
+    Bytes block;
+    PutBlock(block, "SCHl", tags);
+    return block;
+}
+
+std::vector<std::uint8_t> MicroTalkDataBlock(const MicroTalkStreamHeader& header,
+                                             const MicroTalkBlock& block) {
+    const bool bigEndian = FieldsBigEndian(header.platform);
+    const bool table = header.version.value_or(0) >= 1;
+    Bytes payload;
+    PutU32(payload, block.count, bigEndian);
+    std::uint32_t offset = 0;
+    for (const Bytes& area : block.areas) {
+        if (table) {
+            PutU32(payload, offset, bigEndian);
+        }
+        offset += static_cast<std::uint32_t>(area.size());
+    }
+    for (const Bytes& area : block.areas) {
+        payload.insert(payload.end(), area.begin(), area.end());
+    }
+    Bytes bytes;
+    PutBlock(bytes, "SCDl", payload);
+    return bytes;
+}
+
+std::vector<std::uint8_t> MicroTalkStreamBytes(const MicroTalkStreamHeader& header,
+                                               const std::vector<MicroTalkBlock>& blocks) {
+    Bytes stream = MicroTalkHeaderBlock(header);
     Bytes count;
     PutU32(count, static_cast<std::uint32_t>(blocks.size()), false);
     PutBlock(stream, "SCCl", count);
-
-    const bool bigEndian = FieldsBigEndian(header.platform);
-    const bool table = header.version.value_or(0) >= 1;
     for (const MicroTalkBlock& block : blocks) {
-        Bytes payload;
-        PutU32(payload, block.count, bigEndian);
-        std::uint32_t offset = 0;
-        for (const Bytes& area : block.areas) {
-            if (table) {
-                PutU32(payload, offset, bigEndian);
-            }
-            offset += static_cast<std::uint32_t>(area.size());
-        }
-        for (const Bytes& area : block.areas) {
-            payload.insert(payload.end(), area.begin(), area.end());
-        }
-        PutBlock(stream, "SCDl", payload);
+        const Bytes data = MicroTalkDataBlock(header, block);
+        stream.insert(stream.end(), data.begin(), data.end());
     }
-    PutText(stream, "SCEl");
-    stream.push_back(0x08);
+    stream.insert(stream.end(), kExtractedEnd.begin(), kExtractedEnd.end());
     return stream;
 }
 

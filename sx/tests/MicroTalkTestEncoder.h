@@ -105,6 +105,13 @@ struct MicroTalkBlock {
     std::vector<std::vector<std::uint8_t>> areas;
 };
 
+// The parts of a stream, for writing a long one block by block.
+std::vector<std::uint8_t> MicroTalkHeaderBlock(const MicroTalkStreamHeader& header);
+std::vector<std::uint8_t> MicroTalkDataBlock(const MicroTalkStreamHeader& header,
+                                             const MicroTalkBlock& block);
+// The end of a stream as the player extracts it: the end block cut after its size's first byte.
+extern const std::array<std::uint8_t, 5> kExtractedEnd;
+
 // The stream's bytes as the player extracts them: the header block, a count block, the data
 // blocks (with a channel-offset table from version 1 on) and the end block cut after its 0x08.
 std::vector<std::uint8_t> MicroTalkStreamBytes(const MicroTalkStreamHeader& header,
