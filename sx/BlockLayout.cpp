@@ -137,8 +137,9 @@ Problem CheckLayout(const StreamInfo& info, BlockLayout layout) {
             return Problem{Status::UnsupportedChannels, info.channels};
         }
     }
+    // Where the channels of a multi-channel block without a table lie is not known.
     if (layout == BlockLayout::MonoAt0x0C && !info.offsetTable && info.channels > 1) {
-        return Problem{Status::UnsupportedChannels, info.channels};
+        return Problem{Status::MonoOnlyInVersion0, info.channels};
     }
     return Problem{};
 }

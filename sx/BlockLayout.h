@@ -49,8 +49,8 @@ enum class BlockLayout {
 };
 
 // Status::Ok when streams of this header version and channel count can be read in `layout`;
-// else the refusal (Status::UnsupportedLayout or Status::UnsupportedChannels), for the codec
-// whose id the caller puts into Problem::codec.
+// else the refusal (Status::UnsupportedLayout, Status::UnsupportedChannels or
+// Status::MonoOnlyInVersion0), for the codec whose id the caller puts into Problem::codec.
 Problem CheckLayout(const StreamInfo& info, BlockLayout layout);
 
 // Reads a whole data block (id, size field and payload): its count and each channel's bytes.

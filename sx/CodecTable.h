@@ -31,6 +31,7 @@ std::unique_ptr<CodecDecoder> MakePcmDecoder(const StreamInfo& info, Problem& re
 std::unique_ptr<CodecDecoder> MakeStereoPackedDecoder(const StreamInfo& info, Problem& refusal);
 std::unique_ptr<CodecDecoder> MakeAdpcmDecoder(const StreamInfo& info, Problem& refusal);
 std::unique_ptr<CodecDecoder> MakeDviImaDecoder(const StreamInfo& info, Problem& refusal);
+std::unique_ptr<CodecDecoder> MakeMicroTalkDecoder(const StreamInfo& info, Problem& refusal);
 
 enum class CodecSupport {
     Decoded,     // the factory makes its decoder
@@ -71,7 +72,7 @@ inline constexpr std::array kCodecTable{
     Decoded(0x01, "PCM 16-bit BE interleaved",      BlockLayout::Interleaved16,   6, &MakePcmDecoder),
     Decoded(0x02, "PCM 8-bit interleaved",          BlockLayout::Interleaved8,    6, &MakePcmDecoder),
     Decoded(0x03, "4-bit ADPCM, stereo-packed",     BlockLayout::StateAreaShared, 2, &MakeStereoPackedDecoder),
-    Refused(0x04, "MicroTalk 10:1",                 BlockLayout::MonoAt0x0C),
+    Decoded(0x04, "MicroTalk 10:1",                 BlockLayout::MonoAt0x0C,      6, &MakeMicroTalkDecoder),
     Refused(0x05, "PS-ADPCM",                       BlockLayout::EqualParts),
     Refused(0x06, "VADPCM",                         BlockLayout::OffsetTable),
     Decoded(0x07, "PCM 16-bit BE planar",           BlockLayout::Planar16,        6, &MakePcmDecoder),
@@ -89,7 +90,7 @@ inline constexpr std::array kCodecTable{
     Refused(0x13, "PCM 24-bit LE",                  BlockLayout::Unknown),
     Refused(0x14, "IMA (fixed frames)",             BlockLayout::OffsetTable),
     Refused(0x15, "PCM 24-bit BE",                  BlockLayout::Unknown),
-    Refused(0x16, "MicroTalk 5:1",                  BlockLayout::MonoAt0x0C),
+    Decoded(0x16, "MicroTalk 5:1",                  BlockLayout::MonoAt0x0C,      6, &MakeMicroTalkDecoder),
     Refused(0x17, "L3-custom",                      BlockLayout::SharedStream),
     Refused(0x18, "XAS",                            BlockLayout::Unknown),
     Refused(0x19, "L3-custom interleaved",          BlockLayout::Unknown),

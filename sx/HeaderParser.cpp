@@ -251,6 +251,7 @@ HeaderResult ParsePatch(std::span<const std::uint8_t> block, std::size_t tagsAt,
                          (info.codec == kCodecDspAdpcm && platformId == 0x14);
     info.offsetTable = info.version >= 1;
     info.totalSamples = tags.total;
+    info.loopStartTag = tags.loopStart.value_or(0);
     if (tags.loopEnd) {
         info.loopStart = tags.loopStart.value_or(0);
         info.loopEndExclusive = std::uint64_t{*tags.loopEnd} + 1;

@@ -49,6 +49,9 @@ constexpr std::array kStatusTexts{
     StatusText{Status::UnsupportedLayout, false, kCodec,
                "is not supported in streams of header version %llu"},
     StatusText{Status::UnsupportedChannels, false, kCodec, "is not supported with %llu channels"},
+    StatusText{Status::MonoOnlyInVersion0, false, kCodec,
+               "is decoded only in mono in streams of header version 0 (this one has %llu "
+               "channels)"},
     StatusText{Status::BadChannelCount, false, kPlain,
                "unsupported channel count %llu (1 to 6 are supported)"},
     StatusText{Status::BadSampleRate, false, kPlain, "invalid sample rate %llu"},
@@ -60,6 +63,8 @@ constexpr std::array kStatusTexts{
     StatusText{Status::ChannelOutsideBlock, true, kPlain,
                "a data block's channel offset points outside it"},
     StatusText{Status::FramesPastBlock, true, kPlain, "a data block's frames run past its end"},
+    StatusText{Status::PcmRunOutsideFrame, true, kPlain,
+               "a data block's plain samples lie outside their frame"},
     StatusText{Status::FewerSamplesThanHeader, true, kPlain,
                "the stream's blocks end after %llu samples, before the total its header gives"},
     StatusText{Status::WavSizeLimit, true, kPlain,

@@ -26,6 +26,7 @@ enum class Status {
     UnsupportedCodec,
     UnsupportedLayout,
     UnsupportedChannels,
+    MonoOnlyInVersion0,
     BadChannelCount,
     BadSampleRate,
     // Cuts: the stream breaks off after its header; what decoded before is kept.
@@ -36,6 +37,7 @@ enum class Status {
     BlockTooShort,
     ChannelOutsideBlock,
     FramesPastBlock,
+    PcmRunOutsideFrame,
     FewerSamplesThanHeader,
     WavSizeLimit,
 };

@@ -43,9 +43,13 @@ struct StreamInfo {
     std::uint32_t sampleRate = 0;
     std::optional<std::uint32_t> totalSamples;
     std::optional<std::uint32_t> loopStart;
+    // The loop-start tag as written, also without a loop end (0 when absent): where an encoder
+    // that starts a fresh bit stream at the loop start did so, looping or not.
+    std::uint32_t loopStartTag = 0;
     // 64 bits wide: the tag holds an inclusive end, and 0xFFFFFFFF + 1 must not wrap to 0.
     std::optional<std::uint64_t> loopEndExclusive;
-    // The per-channel 4-bit ADPCM uses the R2/R3 rules (no rounding constant, no stored history).
+    // The per-channel 4-bit ADPCM uses the R2/R3 rules (no rounding constant, no stored history),
+    // and the MicroTalk-style codec its revision with plain-sample frames.
     bool newAdpcm = false;
     // Each channel area of each data block starts with 4 bytes of stored history.
     bool historyPrefix = false;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "MicroTalkTestEncoder.h"
-#include "TestBytes.h"
 #include "sx/LsbBitReader.h"
 #include "sx/MicroTalkDecoder.h"
 #include "sx/MicroTalkSynthesis.h"
+#include "tests/support/sx/MicroTalkTestEncoder.h"
+#include "tests/support/sx/TestBytes.h"
 
 namespace sx {
 namespace {
@@ -159,22 +159,22 @@ const std::vector<FrameCase> kFrameCases{
     // Header rb 0, T 0, gain base 0, step 0; all coefficients zero; each sub-frame lag 0,
     // pitch 0, gain 8, excitation +2, -2 and 106 zeros.
     {"RelpAllCoefficientsZero", false,
-     test::hexBytes("0000100441082184104200000e0000000000000000000000000000000e000000000000"
-                    "0000000000000000000e0000000000000000000000000000000e0000000000000000"
-                    "0000000000"),
+     testsupport::HexBytes("0000100441082184104200000e0000000000000000000000000000000e000000000000"
+                           "0000000000000000000e0000000000000000000000000000000e0000000000000000"
+                           "0000000000"),
      kRelpA},
     // Threshold 17 and first index 0: multipulse. Per sub-frame +1, -1, 0, +2, an escape to +9, a
     // zero run of 70 in the large model and one of 33 in the normal model.
     {"MultipulseEscapesAndZeroRuns", false,
-     test::hexBytes("1e000004410821841042000092fdedffffd7000048f6b7ffff5f030020d9dffeff7f0d"
-                    "0080647ffbffff35"),
+     testsupport::HexBytes("1e000004410821841042000092fdedffffd7000048f6b7ffff5f030020d9dffeff7f0d"
+                           "0080647ffbffff35"),
      EverySubframe({8, -8, 0, 16, 72})},
     // The PCM revision: kind 0xEE, the frame above, then 2 plain samples at offset 2.
     {"PcmRunReplacesDecodedSamples", true,
-     test::hexBytes("ee0000100441082184104200000e0000000000000000000000000000000e00000000"
-                    "00000000000000000000000e0000000000000000000000000000000e000000000000"
-                    "00000000000000"
-                    "0002 0002 1234 fedc"),
+     testsupport::HexBytes("ee0000100441082184104200000e0000000000000000000000000000000e00000000"
+                           "00000000000000000000000e0000000000000000000000000000000e000000000000"
+                           "00000000000000"
+                           "0002 0002 1234 fedc"),
      Merged(kRelpA, {{2, 4660}, {3, -292}})},
     {"ReducedBandwidthMultipulseZeroRunCutAtTheGrid",
      false,

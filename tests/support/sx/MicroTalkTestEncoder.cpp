@@ -1,4 +1,4 @@
-#include "MicroTalkTestEncoder.h"
+#include "tests/support/sx/MicroTalkTestEncoder.h"
 
 namespace testsupport {
 namespace {
