@@ -1,6 +1,8 @@
 // Writes the seed corpora of the fuzz targets into the directory given (fuzz/corpus):
-//   sx_decode  short streams of every kind the converter decodes, from the tests' encoder;
+//   sx_decode  short streams of every kind the converter decodes, from the tests' encoders;
 //   sx_header  the header blocks of those streams;
+//   sx_microtalk  two blocks of MicroTalk-style bits each, in the target's input form: RELP
+//              frames, reduced bandwidth, the PCM revision, a loop start, hand-made multipulse;
 //   scan       containers that hold such streams in the places where the scan's rules bite:
 //              window borders, end patterns ahead of or right behind a start marker, a stream
 //              cut off by the end of the file, streams that span several windows;
@@ -14,7 +16,9 @@
 #include <vector>
 
 #include "sx/HeaderParser.h"
+#include "tests/support/sx/MicroTalkTestEncoder.h"
 #include "tests/support/sx/StreamBuilder.h"
+#include "tests/support/sx/TestBytes.h"
 
 namespace {
 
@@ -156,6 +160,108 @@ void WriteSplitSeeds(const fs::path& dir) {
     }
 }
 
+// ---- The MicroTalk-style codec ----------------------------------------------------------------
+
+using testsupport::MicroTalkStreamHeader;
+using testsupport::RelpFrame;
+using testsupport::RelpStream;
+
+// Frames that repeat a pulse at the full pitch gain, with plain samples over the first frame in
+// the PCM revision and the uncoded half interpolated in reduced bandwidth.
+std::vector<RelpFrame> EchoFrames(std::size_t frames, bool pulse, bool pcmFrames) {
+    std::vector<RelpFrame> out(frames, testsupport::EchoFrame(20, 15));
+    for (RelpFrame& frame : out) {
+        frame.firstIndex = 40;
+        frame.subframes[2].uncodedZero = false;
+    }
+    if (pulse) {
+        out[0].subframes[0].pulses[0] = 1;
+        out[0].subframes[2].pulses[7] = -1;
+    }
+    if (pcmFrames) {
+        out[0].pcm = testsupport::PcmRun{3, {100, -100, 50}, std::nullopt};
+    }
+    return out;
+}
+
+// The input of the sx_microtalk target: options, then the two blocks' bits (no flag bytes).
+Bytes MicroTalkInput(bool pcmFrames, std::uint32_t count, std::uint32_t loopStart,
+                     const Bytes& first, const Bytes& second) {
+    Bytes input{
+        static_cast<std::uint8_t>(pcmFrames ? 1 : 0), static_cast<std::uint8_t>(count),
+        static_cast<std::uint8_t>(count >> 8),        static_cast<std::uint8_t>(loopStart / 16),
+        static_cast<std::uint8_t>(first.size()),      static_cast<std::uint8_t>(first.size() >> 8)};
+    return Join({input, first, second});
+}
+
+Bytes Bits(const std::vector<RelpFrame>& frames, const RelpStream& stream, bool withHeader) {
+    testsupport::LsbBitWriter writer;
+    testsupport::WriteRelpFrames(writer, frames, stream, withHeader);
+    return writer.Bytes();
+}
+
+void WriteMicroTalkSeeds(const fs::path& dir) {
+    const RelpStream full{{.gainBase = 7, .gainStep = 28}, false};
+    const RelpStream reduced{{.reducedBandwidth = true, .thresholdField = 15}, false};
+    const RelpStream pcm{{}, true};
+    WriteFile(dir, "relp",
+              MicroTalkInput(false, 864, 0, Bits(EchoFrames(2, true, false), full, true),
+                             Bits(EchoFrames(2, false, false), full, false)));
+    WriteFile(dir, "reduced-bandwidth",
+              MicroTalkInput(false, 500, 0, Bits(EchoFrames(2, true, false), reduced, true),
+                             Bits(EchoFrames(2, false, false), reduced, false)));
+    WriteFile(dir, "pcm-revision",
+              MicroTalkInput(true, 700, 0, Bits(EchoFrames(2, true, true), pcm, true),
+                             Bits(EchoFrames(2, true, true), pcm, false)));
+    // The loop start ends the first frame: a fresh stream, header and all, follows its last bit.
+    testsupport::LsbBitWriter looped;
+    testsupport::WriteRelpFrames(looped, EchoFrames(1, true, false), full, true);
+    testsupport::WriteRelpFrames(looped, EchoFrames(1, true, false), reduced, true);
+    WriteFile(dir, "loop-start",
+              MicroTalkInput(false, 864, 432, looped.Bytes(),
+                             Bits(EchoFrames(2, false, false), reduced, false)));
+    // A hand-made multipulse frame: threshold 17, first index 0; per sub-frame +1, -1, 0, +2,
+    // an escape to +9 and two zero runs.
+    const Bytes multipulse = testsupport::HexBytes(
+        "1e000004410821841042000092fdedffffd7000048f6b7ffff5f030020d9dffeff7f0d0080647ffbffff35");
+    WriteFile(dir, "multipulse", MicroTalkInput(false, 432, 0, multipulse, multipulse));
+}
+
+// Whole MicroTalk-style streams for the converter's targets: both ratios, the oldest layout,
+// two channels, the PCM revision.
+std::vector<std::pair<std::string, Bytes>> MicroTalkStreams() {
+    std::vector<std::pair<std::string, Bytes>> streams;
+    const auto stream = [&](const std::string& name, MicroTalkStreamHeader header, bool reduced,
+                            bool pcmFrames) {
+        const RelpStream bits{{.reducedBandwidth = reduced}, pcmFrames};
+        std::vector<testsupport::MicroTalkBlock> blocks;
+        for (const std::uint32_t count : {432u, 300u}) {
+            const bool first = blocks.empty();
+            // The encoder starts afresh at the loop start, here the second block.
+            const bool fresh = first || header.loopStart.has_value();
+            const Bytes area =
+                testsupport::RelpArea(EchoFrames(1, first, pcmFrames), bits, fresh, first ? 1 : 0);
+            blocks.push_back({count, std::vector<Bytes>(header.channels, area)});
+        }
+        streams.emplace_back(name, testsupport::MicroTalkStreamBytes(header, blocks));
+    };
+    MicroTalkStreamHeader header;
+    header.channels = 2;
+    stream("microtalk-10-1-stereo", header, true, false);
+    header.channels = 1;
+    header.version = 3;
+    header.platform = 0x0A;
+    header.codec2 = 0x16;
+    header.loopStart = 432;
+    stream("microtalk-5-1-pcm-revision-loop", header, false, true);
+    MicroTalkStreamHeader oldest;
+    oldest.version = std::nullopt;
+    oldest.codec2 = std::nullopt;
+    oldest.codec1 = 0x09;
+    stream("microtalk-10-1-oldest", oldest, true, false);
+    return streams;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +282,11 @@ int main(int argc, char** argv) {
             streamB = stream;
         }
     }
+    for (const auto& [name, stream] : MicroTalkStreams()) {
+        WriteFile(root / "sx_decode", name, stream);
+        WriteFile(root / "sx_header", name, HeaderBlock(stream));
+    }
+    WriteMicroTalkSeeds(root / "sx_microtalk");
     WriteScanSeeds(root / "scan", streamA, streamB);
     WriteSplitSeeds(root / "split");
     return 0;

@@ -1,8 +1,10 @@
 // The MicroTalk-style speech decoder on bits it did not write: two data blocks of one channel,
-// decoded into samples. The first four bytes choose the revision, the block's sample count and a
-// loop start; the rest is split into the two blocks' areas. The decode must end (well or with a
-// failure) without reading outside the areas, and decoding the same bits again must give the
-// same samples and the same outcome.
+// decoded into samples. The input: a byte whose low bit picks the revision with plain-sample
+// frames, the blocks' sample count (u16le), the loop start in units of 16 samples (u8), the
+// first block's length in bytes (u16le), then the first block's bits and the second's. The
+// decode must end (well or with a failure) without reading outside the blocks, and decoding the
+// same bits again must give the same samples and the same outcome.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -37,17 +39,19 @@ Outcome Decode(bool pcmFrames, std::uint32_t count, std::uint32_t loopStart,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    if (size < 4) {
+    constexpr std::size_t kOptionBytes = 6;
+    if (size < kOptionBytes) {
         return 0;
     }
     const bool pcmFrames = (bytes[0] & 1) != 0;
     // Up to four frames and a bit per block: enough for every path, quick per input.
     const std::uint32_t count = (bytes[1] | (bytes[2] << 8)) % 1800;
     const std::uint32_t loopStart = bytes[3] * 16u;
-    const std::span<const std::uint8_t> rest(bytes + 4, size - 4);
-    // Each area is its own copy, so that a read past its end is one past an allocation.
-    const std::vector<std::uint8_t> first(rest.begin(), rest.begin() + rest.size() / 2);
-    const std::vector<std::uint8_t> second(rest.begin() + rest.size() / 2, rest.end());
+    const std::span<const std::uint8_t> rest(bytes + kOptionBytes, size - kOptionBytes);
+    const std::size_t split = std::min<std::size_t>(bytes[4] | (bytes[5] << 8), rest.size());
+    // Each block is its own copy, so that a read past its end is one past an allocation.
+    const std::vector<std::uint8_t> first(rest.begin(), rest.begin() + split);
+    const std::vector<std::uint8_t> second(rest.begin() + split, rest.end());
 
     const Outcome once = Decode(pcmFrames, count, loopStart, first, second);
     const Outcome again = Decode(pcmFrames, count, loopStart, first, second);
