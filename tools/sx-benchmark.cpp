@@ -1,8 +1,8 @@
 // Converter benchmark: decodes a 10-minute 44.1 kHz stereo stream of each main ADPCM kind (R1,
-// R2 and the stereo-packed form) and prints the time, the multiple of real time and the peak
-// memory. The stream is written to a file block by block and decoded from that file, so that
-// neither side holds the whole stream; a 1-minute run before it shows that the peak does not
-// grow with the stream's length.
+// R2 and the stereo-packed form) and a 10-minute 22.05 kHz mono stream of each MicroTalk ratio
+// (10:1 and 5:1), and prints the time, the multiple of real time and the peak memory. The stream is
+// written to a file block by block and decoded from that file, so that neither side holds the whole
+// stream; a 1-minute run before it shows that the peak does not grow with the stream's length.
 //
 // Run: build/bin/kestrin-sx-benchmark [minutes] [directory for the stream and WAV files, default
 // /tmp]
@@ -21,6 +21,7 @@
 #include "sx/ByteSource.h"
 #include "sx/Decoder.h"
 #include "sx/OutputFile.h"
+#include "tests/support/sx/MicroTalkTestEncoder.h"
 
 namespace {
 
@@ -31,7 +32,20 @@ constexpr std::uint32_t kChannels = 2;
 constexpr std::uint32_t kBlockSamples = 2000;  // not a multiple of 28, as in real streams
 constexpr std::uint32_t kFrameSamples = 28;
 
-enum class Kind { R1, R2, StereoPacked };
+enum class Kind { R1, R2, StereoPacked, MicroTalk10, MicroTalk5 };
+
+// The speech codec's streams: 22.05 kHz mono in blocks of three 432-sample frames, as in real
+// streams.
+constexpr std::uint32_t kSpeechRate = 22050;
+constexpr std::uint32_t kSpeechBlockSamples = 1296;
+
+bool IsSpeech(Kind kind) {
+    return kind == Kind::MicroTalk10 || kind == Kind::MicroTalk5;
+}
+
+std::uint32_t RateOf(Kind kind) {
+    return IsSpeech(kind) ? kSpeechRate : kRate;
+}
 
 const char* nameOf(Kind kind) {
     switch (kind) {
@@ -41,6 +55,10 @@ const char* nameOf(Kind kind) {
             return "R2";
         case Kind::StereoPacked:
             return "stereo-packed";
+        case Kind::MicroTalk10:
+            return "microtalk-10-1";
+        case Kind::MicroTalk5:
+            return "microtalk-5-1";
     }
     return "";
 }
@@ -74,8 +92,69 @@ void putFrame(std::vector<std::uint8_t>& out, Random& random, std::size_t nibble
         out.push_back(static_cast<std::uint8_t>(random.next()));
 }
 
+// Random RELP frames of the test encoder. Only the first reflection coefficient varies, but the
+// synthesis does the same work whatever the coefficients are. The 10:1 stream codes half the
+// excitation and interpolates the rest; the 5:1 stream is the revision with plain-sample frames,
+// and every 40th frame carries 216 plain samples.
+std::vector<testsupport::RelpFrame> SpeechFrames(Random& random, std::size_t count, bool fiveToOne,
+                                                 std::uint64_t& frameNumber) {
+    std::vector<testsupport::RelpFrame> frames(count);
+    for (testsupport::RelpFrame& frame : frames) {
+        frame.firstIndex = 24 + random.next() % 40;  // at or above the threshold: RELP
+        for (testsupport::RelpSubframe& sub : frame.subframes) {
+            sub.lag = random.next() % 200;
+            sub.pitch = random.next() % 16;
+            sub.gainIndex = random.next() % 40;
+            sub.alignment = random.next() % 2;
+            sub.uncodedZero = false;
+            for (int& pulse : sub.pulses) {
+                pulse = static_cast<int>(random.next() % 3) - 1;
+            }
+        }
+        if (fiveToOne && frameNumber++ % 40 == 0) {
+            frame.pcm = testsupport::PcmRun{0, std::vector<std::int16_t>(216, 1000), std::nullopt};
+        }
+    }
+    return frames;
+}
+
+void WriteBytes(std::ofstream& file, const std::vector<std::uint8_t>& bytes) {
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteSpeechStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
+    const bool fiveToOne = kind == Kind::MicroTalk5;
+    testsupport::MicroTalkStreamHeader header;
+    // 10:1 as a version-2 console stream, 5:1 as a version-3 one (the plain-sample revision).
+    header.platform = fiveToOne ? 0x0A : 0x07;
+    header.version = fiveToOne ? 3 : 2;
+    header.codec2 = fiveToOne ? 0x16 : 0x04;
+    header.sampleRate = kSpeechRate;
+    header.total = totalSamples;
+    const testsupport::RelpStream stream{{.reducedBandwidth = !fiveToOne}, fiveToOne};
+    std::ofstream file(path, std::ios::binary);
+    WriteBytes(file, testsupport::MicroTalkHeaderBlock(header));
+    Random random;
+    std::uint64_t frameNumber = 0;
+    for (std::uint32_t done = 0; done < totalSamples; done += kSpeechBlockSamples) {
+        const std::uint32_t count = std::min(kSpeechBlockSamples, totalSamples - done);
+        const auto frames = SpeechFrames(random, (count + 431) / 432, fiveToOne, frameNumber);
+        const bool first = done == 0;
+        const testsupport::MicroTalkBlock block{
+            count, {testsupport::RelpArea(frames, stream, first, first ? 1 : 0)}};
+        WriteBytes(file, testsupport::MicroTalkDataBlock(header, block));
+    }
+    file.write(reinterpret_cast<const char*>(testsupport::kExtractedEnd.data()),
+               testsupport::kExtractedEnd.size());
+}
+
 // Writes the stream to `path` one block at a time.
 void writeStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
+    if (IsSpeech(kind)) {
+        WriteSpeechStream(path, kind, totalSamples);
+        return;
+    }
     std::ofstream file(path, std::ios::binary);
     std::vector<std::uint8_t> bytes;
     putText(bytes, "SCHl");
@@ -159,11 +238,11 @@ double seconds(Decode decode) {
 }
 
 void measure(Kind kind, double minutes, const fs::path& dir) {
-    const auto total = static_cast<std::uint32_t>(minutes * 60 * kRate);
+    const auto total = static_cast<std::uint32_t>(minutes * 60 * RateOf(kind));
     const fs::path stream = dir / ("kestrin_sx_benchmark_" + std::string(nameOf(kind)) + ".asf");
     const fs::path wav = dir / ("kestrin_sx_benchmark_" + std::string(nameOf(kind)) + ".wav");
     writeStream(stream, kind, total);
-    const double audioSeconds = double(total) / kRate;
+    const double audioSeconds = double(total) / RateOf(kind);
 
     CountingSink counter;
     sx::DecodeResult result;
@@ -200,6 +279,12 @@ int main(int argc, char** argv) {
         kBlockSamples);
     for (Kind kind : {Kind::R1, Kind::R2, Kind::StereoPacked}) {
         measure(kind, 1.0, dir);  // shorter stream first: the peak must not rise with length
+        measure(kind, minutes, dir);
+    }
+    std::printf("22.05 kHz mono speech, blocks of %u samples (three frames)\n",
+                kSpeechBlockSamples);
+    for (Kind kind : {Kind::MicroTalk10, Kind::MicroTalk5}) {
+        measure(kind, 1.0, dir);
         measure(kind, minutes, dir);
     }
     return 0;
