@@ -18,7 +18,7 @@ constexpr float kPitchGainSteps = 15.0f;
 constexpr int kGainIndexBits = 6;
 // The coefficients move a quarter of the way to the frame's targets in each sub-frame.
 constexpr float kInterpolationStep = 0.25f;
-// Interpolated reduced-bandwidth excitation doubles the energy, so the gain halves.
+// Sub-frames whose uncoded half is interpolated, not zero, take half the fixed gain.
 constexpr float kInterpolatedGainScale = 0.5f;
 
 std::int16_t ReadS16Be(LsbBitReader& reader) {
