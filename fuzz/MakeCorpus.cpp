@@ -6,7 +6,9 @@
 //   scan       containers that hold such streams in the places where the scan's rules bite:
 //              window borders, end patterns ahead of or right behind a start marker, a stream
 //              cut off by the end of the file, streams that span several windows;
-//   split      parameter texts, and names separated by zero bytes for the round trip.
+//   split      parameter texts, and names separated by zero bytes for the round trip;
+//   l3_repack  L3-custom granule frames from a real encoder's frames, with PCM-only frames, in
+//              areas of a few frames.
 // The output is the same on every run, so the committed corpus can be made again at will.
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "MpegTestEncoders.h"
 #include "sx/HeaderParser.h"
 #include "tests/support/sx/MicroTalkTestEncoder.h"
 #include "tests/support/sx/StreamBuilder.h"
@@ -262,6 +265,49 @@ std::vector<std::pair<std::string, Bytes>> MicroTalkStreams() {
     return streams;
 }
 
+// ---- L3-custom -------------------------------------------------------------------------------
+
+// The fuzz target's input: the channel byte, then areas of `perArea` frames, each with its
+// big-endian u16 length in front.
+Bytes RepackInput(const std::vector<Bytes>& frames, int channels, std::size_t perArea) {
+    Bytes input{static_cast<std::uint8_t>(channels - 1)};
+    for (std::size_t at = 0; at < frames.size(); at += perArea) {
+        Bytes area;
+        for (std::size_t i = at; i < at + perArea && i < frames.size(); ++i) {
+            area.insert(area.end(), frames[i].begin(), frames[i].end());
+        }
+        input.push_back(static_cast<std::uint8_t>(area.size() >> 8));
+        input.push_back(static_cast<std::uint8_t>(area.size()));
+        input.insert(input.end(), area.begin(), area.end());
+    }
+    return input;
+}
+
+std::vector<Bytes> GranuleFrames(int rate, int channels, int kbps, std::size_t samples) {
+    using namespace testsupport;
+    const Bytes mp3 =
+        EncodeLayer3(MpegTestSignal(samples, channels, 2), channels, rate, kbps, false);
+    std::vector<Bytes> granules;
+    for (const Bytes& frame : SplitMpegFrames(mp3)) {
+        for (Bytes& granule : ToGranuleFrames(frame)) {
+            granules.push_back(std::move(granule));
+        }
+    }
+    return granules;
+}
+
+void WriteRepackSeeds(const fs::path& dir) {
+    using testsupport::PcmOnlyFrame;
+    WriteFile(dir, "mono-mpeg1", RepackInput(GranuleFrames(32000, 1, 48, 5000), 1, 3));
+    WriteFile(dir, "stereo-mpeg2", RepackInput(GranuleFrames(22050, 2, 64, 3000), 2, 2));
+    std::vector<Bytes> withPcm = GranuleFrames(44100, 2, 96, 4000);
+    const std::vector<std::int16_t> samples{100, -100, 200, -200, 300, -300};
+    withPcm.insert(withPcm.begin() + 1, PcmOnlyFrame(47, samples, 2));
+    withPcm.insert(withPcm.begin() + 6, PcmOnlyFrame(1200, samples, 2));
+    withPcm.push_back(PcmOnlyFrame(0, samples, 2));
+    WriteFile(dir, "stereo-mpeg1-pcm-frames", RepackInput(withPcm, 2, 4));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,5 +335,6 @@ int main(int argc, char** argv) {
     WriteMicroTalkSeeds(root / "sx_microtalk");
     WriteScanSeeds(root / "scan", streamA, streamB);
     WriteSplitSeeds(root / "split");
+    WriteRepackSeeds(root / "l3_repack");
     return 0;
 }
