@@ -20,7 +20,8 @@ if(KESTRIN_BUILD_TESTS)
     pkg_check_modules(MP3LAME REQUIRED IMPORTED_TARGET lame)
     pkg_check_modules(TWOLAME REQUIRED IMPORTED_TARGET twolame)
     add_library(kestrin_sx_mpeg_test_support STATIC
-        ${CMAKE_CURRENT_LIST_DIR}/tests/MpegTestEncoders.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/tests/MpegTestEncoders.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/MpegStreamBuilder.cpp)
     target_include_directories(kestrin_sx_mpeg_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
     target_link_libraries(kestrin_sx_mpeg_test_support
         PUBLIC kestrin_sx_mpeg PRIVATE PkgConfig::MP3LAME PkgConfig::TWOLAME kestrin_warnings)
