@@ -3,7 +3,6 @@
 // The conversion of the MPEG decoder's float samples to 16 bits: multiply by 32767, truncate
 // toward zero, clamp. Not the library's own 16-bit output, which scales and rounds otherwise.
 
-#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,18 +10,14 @@
 namespace sx {
 
 inline std::int16_t FloatToPcm16(float sample) {
-    const float scaled = std::trunc(sample * 32767.0f);
-    // Clamped in float, before the conversion, which is undefined for values out of range.
-    if (scaled >= 32767.0f) {
-        return 32767;
-    }
-    if (scaled <= -32768.0f) {
-        return -32768;
-    }
-    if (std::isnan(scaled)) {
-        return 0;
-    }
-    return static_cast<std::int16_t>(scaled);
+    float scaled = sample * 32767.0f;
+    // Clamped in float, before the conversion, which is undefined out of range (and for NaN,
+    // which passes both comparisons and becomes silence). Clamping first and truncating in the
+    // conversion gives what truncating first and clamping would.
+    scaled = scaled > 32767.0f ? 32767.0f : scaled;
+    scaled = scaled < -32768.0f ? -32768.0f : scaled;
+    scaled = scaled == scaled ? scaled : 0.0f;
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(scaled));
 }
 
 inline void AppendPcm16(std::span<const float> samples, std::vector<std::int16_t>& out) {
