@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "MpegTestEncoders.h"
 #include "sx/HeaderParser.h"
 #include "tests/support/sx/MicroTalkTestEncoder.h"
+#include "tests/support/sx/MpegStreamBuilder.h"
+#include "tests/support/sx/MpegTestEncoders.h"
 #include "tests/support/sx/StreamBuilder.h"
 #include "tests/support/sx/TestBytes.h"
 
@@ -308,6 +309,37 @@ void WriteRepackSeeds(const fs::path& dir) {
     WriteFile(dir, "stereo-mpeg1-pcm-frames", RepackInput(withPcm, 2, 4));
 }
 
+// Short streams of the MPEG-based codecs: a few frames in blocks of one or two.
+std::vector<std::pair<std::string, Bytes>> MpegStreamSeeds() {
+    using namespace testsupport;
+    auto stream = [](std::uint32_t codec, int channels, int rate, std::vector<MpegBlock> blocks) {
+        return BuildMpegStream(SpecOfBlocks(codec, channels, rate, std::move(blocks)));
+    };
+    const std::vector<Bytes> layer2 =
+        SplitMpegFrames(EncodeLayer2(MpegTestSignal(3000, 2, 1), 2, 32000, 64));
+    const std::vector<Bytes> layer3 =
+        SplitMpegFrames(EncodeLayer3(MpegTestSignal(1800, 1, 1), 1, 22050, 32, true));
+    std::vector<Bytes> granules = GranuleFrames(32000, 2, 64, 3000);
+    granules.insert(granules.begin() + 1,
+                    PcmOnlyFrame(47, std::vector<std::int16_t>{5, -5, 6, -6}, 2));
+    std::vector<MpegBlock> pcmBlocks = IntoBlocks(granules, 3, 576, 1105);
+    pcmBlocks[0].count -= 576;  // the PCM-only frame adds no samples
+    // Three mono streams of the same length, one per channel.
+    const std::vector<Bytes> mono = GranuleFrames(32000, 1, 32, 3000);
+    std::vector<MpegBlock> threeChannels = IntoBlocks(mono, 3, 576, 1105);
+    for (MpegBlock& block : threeChannels) {
+        block.areas.push_back(block.areas[0]);
+        block.areas.push_back(block.areas[0]);
+    }
+    return {
+        {"mpeg-layer2-stereo",
+         stream(kCodecMpegLayer2, 2, 32000, IntoBlocks(layer2, 1, 1152, 481))},
+        {"mpeg-layer3-mono", stream(kCodecMpegLayer3, 1, 22050, IntoBlocks(layer3, 2, 576, 0))},
+        {"l3-custom-stereo-pcm-frame", stream(kCodecL3Custom, 2, 32000, pcmBlocks)},
+        {"l3-custom-3ch", stream(kCodecL3Custom, 3, 32000, threeChannels)},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -328,7 +360,11 @@ int main(int argc, char** argv) {
             streamB = stream;
         }
     }
-    for (const auto& [name, stream] : MicroTalkStreams()) {
+    std::vector<std::pair<std::string, Bytes>> streams = MicroTalkStreams();
+    for (auto& seed : MpegStreamSeeds()) {
+        streams.push_back(std::move(seed));
+    }
+    for (const auto& [name, stream] : streams) {
         WriteFile(root / "sx_decode", name, stream);
         WriteFile(root / "sx_header", name, HeaderBlock(stream));
     }

@@ -16,16 +16,15 @@ PerChannelDecoder::PerChannelDecoder(std::vector<std::unique_ptr<ChannelDecoder>
     : channels_(std::move(channels)), pending_(channels_.size()) {}
 
 Problem PerChannelDecoder::DecodeBlock(const DataBlock& block, std::vector<std::int16_t>& out) {
-    std::array<std::size_t, kMaxChannels> before{};
     for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
-        before[ch] = pending_[ch].size();
+        const std::size_t before = pending_[ch].size();
         const Problem problem = channels_[ch]->DecodeBlock(block.areas[ch], block, pending_[ch]);
         if (problem.status != Status::Ok) {
-            // The block yields nothing, in no channel.
-            for (std::size_t undo = 0; undo <= ch; ++undo) {
-                pending_[undo].resize(before[undo]);
-            }
-            failed_ = true;
+            // The block yields nothing: the failing channel ends before it, and what the
+            // channels before it decoded of it waits beyond that end. Taking those samples
+            // back instead would leave them behind samples of good blocks that they still hold
+            // back, out of step.
+            pending_[ch].resize(before);
             return problem;
         }
     }
@@ -34,9 +33,6 @@ Problem PerChannelDecoder::DecodeBlock(const DataBlock& block, std::vector<std::
 }
 
 Problem PerChannelDecoder::Flush(std::vector<std::int16_t>& out) {
-    if (failed_) {
-        return Problem{};
-    }
     for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
         const Problem problem = channels_[ch]->Flush(pending_[ch]);
         if (problem.status != Status::Ok) {

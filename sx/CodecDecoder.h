@@ -69,8 +69,10 @@ class ChannelDecoder {
 // A stream decoder made of one ChannelDecoder per channel, each fed its channel's area. The
 // channels may yield different numbers of samples from a block (one may hold back more than
 // another): a frame goes out as soon as every channel has its sample, and what one channel has
-// beyond the others when the stream ends is dropped. After a failed block the channels that
-// decoded it are ahead of the others, so the flush then gives nothing more.
+// beyond the others when the stream ends is dropped. A failed block comes out of no channel:
+// the failing channel's samples of it are dropped, and what the channels before it decoded of
+// it stays pending beyond the failing channel's last sample, so it never goes out; what the
+// channels held back of the good blocks before it still goes out at the flush, in step.
 class PerChannelDecoder final : public CodecDecoder {
   public:
     explicit PerChannelDecoder(std::vector<std::unique_ptr<ChannelDecoder>> channels);
@@ -84,7 +86,6 @@ class PerChannelDecoder final : public CodecDecoder {
 
     std::vector<std::unique_ptr<ChannelDecoder>> channels_;
     std::vector<std::vector<std::int16_t>> pending_;  // per channel, not yet interleaved
-    bool failed_ = false;
 };
 
 // The decoder of a codec whose channels are coded independently: one `Channel(info, channel)`

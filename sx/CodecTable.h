@@ -32,6 +32,9 @@ std::unique_ptr<CodecDecoder> MakeStereoPackedDecoder(const StreamInfo& info, Pr
 std::unique_ptr<CodecDecoder> MakeAdpcmDecoder(const StreamInfo& info, Problem& refusal);
 std::unique_ptr<CodecDecoder> MakeDviImaDecoder(const StreamInfo& info, Problem& refusal);
 std::unique_ptr<CodecDecoder> MakeMicroTalkDecoder(const StreamInfo& info, Problem& refusal);
+std::unique_ptr<CodecDecoder> MakeMpegLayer2Decoder(const StreamInfo& info, Problem& refusal);
+std::unique_ptr<CodecDecoder> MakeMpegLayer3Decoder(const StreamInfo& info, Problem& refusal);
+std::unique_ptr<CodecDecoder> MakeL3CustomDecoder(const StreamInfo& info, Problem& refusal);
 
 enum class CodecSupport {
     Decoded,     // the factory makes its decoder
@@ -83,15 +86,15 @@ inline constexpr std::array kCodecTable{
     Refused(0x0C, "CD-XA",                          BlockLayout::Unknown),
     Decoded(0x0D, "DVI/IMA ADPCM",                  BlockLayout::StateAreaShared, 2, &MakeDviImaDecoder),
     Refused(0x0E, "MPEG Layer I",                   BlockLayout::SharedStream),
-    Refused(0x0F, "MPEG Layer II",                  BlockLayout::SharedStream),
-    Refused(0x10, "MPEG Layer III",                 BlockLayout::SharedStream),
+    Decoded(0x0F, "MPEG Layer II",                  BlockLayout::SharedStream,    2, &MakeMpegLayer2Decoder),
+    Decoded(0x10, "MPEG Layer III",                 BlockLayout::SharedStream,    2, &MakeMpegLayer3Decoder),
     Unassigned(0x11),
     Refused(0x12, "DSP-ADPCM",                      BlockLayout::OffsetTable),
     Refused(0x13, "PCM 24-bit LE",                  BlockLayout::Unknown),
     Refused(0x14, "IMA (fixed frames)",             BlockLayout::OffsetTable),
     Refused(0x15, "PCM 24-bit BE",                  BlockLayout::Unknown),
     Decoded(0x16, "MicroTalk 5:1",                  BlockLayout::MonoAt0x0C,      6, &MakeMicroTalkDecoder),
-    Refused(0x17, "L3-custom",                      BlockLayout::SharedStream),
+    Decoded(0x17, "L3-custom",                      BlockLayout::SharedStream,    6, &MakeL3CustomDecoder),
     Refused(0x18, "XAS",                            BlockLayout::Unknown),
     Refused(0x19, "L3-custom interleaved",          BlockLayout::Unknown),
     Refused(0x1A, "ATRAC3",                         BlockLayout::Unknown),

@@ -21,8 +21,8 @@ L3Frame ParsePcm(std::span<const std::uint8_t> area, int channels) {
     }
     L3Frame frame;
     frame.kind = L3FrameKind::Pcm;
-    frame.pcm.offset = loadU16Be(&area[1]);
-    frame.pcm.count = loadU16Be(&area[3]);
+    frame.pcm.offset = LoadU16Be(&area[1]);
+    frame.pcm.count = LoadU16Be(&area[3]);
     const std::size_t sampleBytes = std::size_t{frame.pcm.count} * 2 * std::size_t(channels);
     // The count comes from the data: its samples must lie inside the area.
     if (sampleBytes > area.size() - kL3PcmHeadBytes) {

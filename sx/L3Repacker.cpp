@@ -29,7 +29,7 @@ constexpr std::size_t kMpeg2FreeBitrate = 320000;
 std::vector<std::int16_t> PcmSamples(const L3PcmBlock& block) {
     std::vector<std::int16_t> samples(block.samples.size() / 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<std::int16_t>(loadU16Be(&block.samples[2 * i]));
+        samples[i] = static_cast<std::int16_t>(LoadU16Be(&block.samples[2 * i]));
     }
     return samples;
 }

@@ -27,7 +27,7 @@ MpegStreamDecoder::MpegStreamDecoder(int layer, int channels)
       channels_(channels),
       delayLeft_(layer == 2 ? kLayer2DelaySamples : kLayer3DelaySamples) {}
 
-MpegOutcome MpegStreamDecoder::DecodeArea(std::span<const std::uint8_t> area, std::uint32_t count,
+MpegOutcome MpegStreamDecoder::DecodeArea(std::span<const std::uint8_t> area,
                                           std::vector<std::int16_t>& out) {
     if (decoder_.Failed()) {
         return MpegOutcome::DecoderFailed;
@@ -37,7 +37,7 @@ MpegOutcome MpegStreamDecoder::DecodeArea(std::span<const std::uint8_t> area, st
         return MpegOutcome::ChannelMismatch;
     }
     if (run.frames == 0) {
-        return count == 0 ? MpegOutcome::Ok : MpegOutcome::NoFrames;
+        return MpegOutcome::NoFrames;
     }
     if (!decoder_.Feed(area.first(run.bytes)) || !ReadFloats(decoder_, channels_, floats_)) {
         return MpegOutcome::DecoderFailed;

@@ -20,7 +20,7 @@ enum class MpegOutcome {
     Ok,
     // The library could not be set up.
     LibraryUnavailable,
-    // A block that should hold samples has no MPEG frame at its data start.
+    // A block has no MPEG frame at its data start.
     NoFrames,
     // A frame's channel count is not the stream's.
     ChannelMismatch,
@@ -37,12 +37,10 @@ class MpegStreamDecoder {
     // False when the library could not be set up.
     bool Ready() const { return !decoder_.Failed(); }
 
-    // Decodes the frames at the start of one block's data area. `count` is the block's sample
-    // count: a block that claims none may hold no frames. On MpegOutcome::Ok the samples the
-    // decoder released, less the start delay, are appended to `out` (interleaved); on any
+    // Decodes the frames at the start of one block's data area. On MpegOutcome::Ok the samples
+    // the decoder released, less the start delay, are appended to `out` (interleaved); on any
     // other outcome nothing is appended and the stream should stop.
-    MpegOutcome DecodeArea(std::span<const std::uint8_t> area, std::uint32_t count,
-                           std::vector<std::int16_t>& out);
+    MpegOutcome DecodeArea(std::span<const std::uint8_t> area, std::vector<std::int16_t>& out);
 
   private:
     int layer_;

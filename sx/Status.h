@@ -29,6 +29,7 @@ enum class Status {
     MonoOnlyInVersion0,
     BadChannelCount,
     BadSampleRate,
+    MpegLibraryUnavailable,
     // Cuts: the stream breaks off after its header; what decoded before is kept.
     MissingEndBlock,
     BlockCut,
@@ -38,6 +39,10 @@ enum class Status {
     ChannelOutsideBlock,
     FramesPastBlock,
     PcmRunOutsideFrame,
+    MpegNoFrames,
+    MpegChannelMismatch,
+    MpegDecoderFailed,
+    L3FrameCorrupt,
     FewerSamplesThanHeader,
     WavSizeLimit,
 };

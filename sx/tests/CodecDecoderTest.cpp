@@ -229,7 +229,8 @@ TEST_F(PerChannel, KeepsChannelsThatYieldAtDifferentTimesInStep) {
 }
 
 // A failure in one channel drops the block from every channel, also what the channels before it
-// had decoded; as those channels are now part-way through it, nothing more comes out.
+// had decoded of it; what a channel held back of the good block before it still comes out at
+// the flush, in step with the others.
 TEST_F(PerChannel, AFailedBlockComesOutOfNoChannel) {
     std::vector<std::int16_t> out;
     ASSERT_EQ(Decode(0, 10, out), Status::Ok);
@@ -238,7 +239,7 @@ TEST_F(PerChannel, AFailedBlockComesOutOfNoChannel) {
     EXPECT_EQ(Decode(30, 5, out), Status::FramesPastBlock);
     EXPECT_TRUE(out.empty());
     ASSERT_EQ(decoder_->Flush(out).status, Status::Ok);
-    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(out, Interleaved(10, 20));
 }
 
 }  // namespace

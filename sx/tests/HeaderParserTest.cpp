@@ -180,7 +180,10 @@ TEST(Decodable, RefusesCodecsAndLayoutsItDoesNotDecode) {
     const std::vector<Row> rows{
         {"ps adpcm", 0x05, 1, 2, 22050, Status::UnsupportedCodec},
         {"dsp adpcm", 0x12, 3, 1, 32000, Status::UnsupportedCodec},
-        {"layer iii", 0x10, 3, 2, 44100, Status::UnsupportedCodec},
+        {"layer i", 0x0E, 3, 2, 44100, Status::UnsupportedCodec},
+        {"layer iii with three channels", 0x10, 3, 3, 44100, Status::UnsupportedChannels},
+        {"layer ii without an offset table", 0x0F, 0, 2, 44100, Status::UnsupportedLayout},
+        {"six-channel L3-custom", 0x17, 3, 6, 48000, Status::Ok},
         {"no such codec 0x11", 0x11, 3, 2, 44100, Status::UnknownCodec},
         {"no such codec 0x40", 0x40, 3, 2, 44100, Status::UnknownCodec},
         {"ima with three channels", 0x0D, 0, 3, 22050, Status::UnsupportedChannels},

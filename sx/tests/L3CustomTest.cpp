@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "MpegTestEncoders.h"
 #include "sx/L3CustomFrame.h"
 #include "sx/L3CustomStreamDecoder.h"
 #include "sx/L3Repacker.h"
+#include "tests/support/sx/MpegTestEncoders.h"
 
 namespace testsupport {
 namespace {

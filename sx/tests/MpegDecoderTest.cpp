@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "MpegTestEncoders.h"
 #include "sx/FloatToPcm16.h"
 #include "sx/MpegDecoder.h"
+#include "tests/support/sx/MpegTestEncoders.h"
 
 namespace testsupport {
 namespace {

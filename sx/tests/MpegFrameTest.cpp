@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "MpegTestEncoders.h"
-#include "TestBytes.h"
 #include "sx/MpegFrameHeader.h"
 #include "sx/MpegFrameWalker.h"
+#include "tests/support/sx/MpegTestEncoders.h"
+#include "tests/support/sx/TestBytes.h"
 
 namespace testsupport {
 namespace {
@@ -49,7 +49,7 @@ class FrameHeader : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(FrameHeader, GivesLengthAndLayout) {
     const HeaderCase& row = GetParam();
-    const Bytes bytes = sx::test::hexBytes(row.hex);
+    const Bytes bytes = HexBytes(row.hex);
     const std::optional<sx::MpegFrameHeader> header = sx::ParseMpegFrameHeader(bytes);
     if (row.layer == 0) {
         EXPECT_FALSE(header.has_value());

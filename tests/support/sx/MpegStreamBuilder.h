@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "MpegTestEncoders.h"
+#include "tests/support/sx/MpegTestEncoders.h"
 
 namespace testsupport {
 
@@ -29,6 +29,10 @@ struct MpegStreamSpec {
     bool bigEndianFields = false;        // a big-endian console's block fields
     std::vector<MpegBlock> blocks;
 };
+
+// A stream of these blocks whose header total is the sum of their counts.
+MpegStreamSpec SpecOfBlocks(std::uint32_t codec, int channels, int sampleRate,
+                            std::vector<MpegBlock> blocks);
 
 // The whole stream, ending just past the end block's byte 0x08 as the player extracts it.
 Bytes BuildMpegStream(const MpegStreamSpec& spec);

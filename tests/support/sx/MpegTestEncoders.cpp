@@ -1,4 +1,4 @@
-#include "MpegTestEncoders.h"
+#include "tests/support/sx/MpegTestEncoders.h"
 
 #include <lame.h>
 #include <twolame.h>

@@ -1,4 +1,4 @@
-#include "MpegStreamBuilder.h"
+#include "tests/support/sx/MpegStreamBuilder.h"
 
 namespace testsupport {
 namespace {
@@ -89,6 +89,17 @@ std::vector<MpegBlock> IntoBlocks(const std::vector<Bytes>& items, std::size_t p
         blocks.push_back(std::move(block));
     }
     return blocks;
+}
+
+MpegStreamSpec SpecOfBlocks(std::uint32_t codec, int channels, int sampleRate,
+                            std::vector<MpegBlock> blocks) {
+    MpegStreamSpec spec;
+    spec.codec = codec;
+    spec.channels = channels;
+    spec.sampleRate = sampleRate;
+    spec.blocks = std::move(blocks);
+    spec.total = CountSum(spec.blocks);
+    return spec;
 }
 
 std::uint32_t CountSum(const std::vector<MpegBlock>& blocks) {
