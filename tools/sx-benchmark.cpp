@@ -1,13 +1,18 @@
 // Converter benchmark: decodes a 10-minute 44.1 kHz stereo stream of each main ADPCM kind (R1,
-// R2 and the stereo-packed form) and a 10-minute 22.05 kHz mono stream of each MicroTalk ratio
-// (10:1 and 5:1), and prints the time, the multiple of real time and the peak memory. The stream is
-// written to a file block by block and decoded from that file, so that neither side holds the whole
-// stream; a 1-minute run before it shows that the peak does not grow with the stream's length.
+// R2 and the stereo-packed form), a 10-minute 22.05 kHz mono stream of each MicroTalk ratio
+// (10:1 and 5:1) and a 10-minute 44.1 kHz stereo stream of each MPEG-based codec (Layer II,
+// Layer III, L3-custom), and prints the time, the multiple of real time and the peak memory. The
+// stream is written to a file block by block and decoded from that file, so that neither side
+// holds the whole stream; a 1-minute run before it shows that the peak does not grow with the
+// stream's length. The MPEG streams repeat ten seconds of a real encoder's frames; the encoder
+// runs in a child process, so that its memory is not counted.
 //
 // Run: build/bin/kestrin-sx-benchmark [minutes] [directory for the stream and WAV files, default
 // /tmp]
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +27,8 @@
 #include "sx/Decoder.h"
 #include "sx/OutputFile.h"
 #include "tests/support/sx/MicroTalkTestEncoder.h"
+#include "tests/support/sx/MpegStreamBuilder.h"
+#include "tests/support/sx/MpegTestEncoders.h"
 
 namespace {
 
@@ -32,7 +39,7 @@ constexpr std::uint32_t kChannels = 2;
 constexpr std::uint32_t kBlockSamples = 2000;  // not a multiple of 28, as in real streams
 constexpr std::uint32_t kFrameSamples = 28;
 
-enum class Kind { R1, R2, StereoPacked, MicroTalk10, MicroTalk5 };
+enum class Kind { R1, R2, StereoPacked, MicroTalk10, MicroTalk5, Layer2, Layer3, L3Custom };
 
 // The speech codec's streams: 22.05 kHz mono in blocks of three 432-sample frames, as in real
 // streams.
@@ -41,6 +48,10 @@ constexpr std::uint32_t kSpeechBlockSamples = 1296;
 
 bool IsSpeech(Kind kind) {
     return kind == Kind::MicroTalk10 || kind == Kind::MicroTalk5;
+}
+
+bool IsMpeg(Kind kind) {
+    return kind == Kind::Layer2 || kind == Kind::Layer3 || kind == Kind::L3Custom;
 }
 
 std::uint32_t RateOf(Kind kind) {
@@ -59,6 +70,12 @@ const char* nameOf(Kind kind) {
             return "microtalk-10-1";
         case Kind::MicroTalk5:
             return "microtalk-5-1";
+        case Kind::Layer2:
+            return "layer-2";
+        case Kind::Layer3:
+            return "layer-3";
+        case Kind::L3Custom:
+            return "l3-custom";
     }
     return "";
 }
@@ -149,10 +166,82 @@ void WriteSpeechStream(const fs::path& path, Kind kind, std::uint32_t totalSampl
                testsupport::kExtractedEnd.size());
 }
 
+// Ten seconds of a real encoder's frames: Layer II at 192 kbit/s, Layer III at 128 kbit/s
+// without bit reservoir (so that the frames can repeat), and the same Layer III frames as the
+// granule frames of L3-custom.
+std::vector<testsupport::Bytes> MpegItems(Kind kind) {
+    using namespace testsupport;
+    const std::vector<std::int16_t> signal = MpegTestSignal(10 * kRate, kChannels, 1);
+    if (kind == Kind::Layer2) {
+        return SplitMpegFrames(EncodeLayer2(signal, kChannels, kRate, 192));
+    }
+    std::vector<Bytes> frames = SplitMpegFrames(EncodeLayer3(signal, kChannels, kRate, 128, false));
+    if (kind == Kind::Layer3) {
+        return frames;
+    }
+    std::vector<Bytes> granules;
+    for (const Bytes& frame : frames) {
+        for (Bytes& granule : ToGranuleFrames(frame)) {
+            granules.push_back(std::move(granule));
+        }
+    }
+    return granules;
+}
+
+// Four MPEG frames a block, the encoded frames repeated as often as the length needs; the first
+// block's count leaves out the start delay.
+void WriteMpegStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
+    const std::vector<testsupport::Bytes> items = MpegItems(kind);
+    const std::uint32_t itemSamples = kind == Kind::L3Custom ? 576 : 1152;
+    const std::uint32_t perBlock = kind == Kind::L3Custom ? 8 : 4;
+    const std::uint32_t delay = kind == Kind::Layer2 ? 481 : kind == Kind::L3Custom ? 1105 : 0;
+    testsupport::MpegStreamSpec spec;
+    spec.codec = kind == Kind::Layer2   ? testsupport::kCodecMpegLayer2
+                 : kind == Kind::Layer3 ? testsupport::kCodecMpegLayer3
+                                        : testsupport::kCodecL3Custom;
+    spec.channels = kChannels;
+    spec.sampleRate = kRate;
+    spec.total = totalSamples;
+    std::ofstream file(path, std::ios::binary);
+    WriteBytes(file, testsupport::MpegHeaderBlock(spec));
+    std::size_t next = 0;
+    for (std::uint64_t decoded = 0; decoded < std::uint64_t{totalSamples} + delay;) {
+        testsupport::MpegBlock block;
+        block.count = perBlock * itemSamples - (decoded == 0 ? delay : 0);
+        block.areas.emplace_back();
+        for (std::uint32_t i = 0; i < perBlock; ++i, next = (next + 1) % items.size()) {
+            block.areas[0].insert(block.areas[0].end(), items[next].begin(), items[next].end());
+        }
+        decoded += perBlock * itemSamples;
+        WriteBytes(file, testsupport::MpegDataBlock(spec, block));
+    }
+    WriteBytes(file,
+               {testsupport::kMpegExtractedEnd.begin(), testsupport::kMpegExtractedEnd.end()});
+}
+
+// The encoders run in a child process: their memory is not the decoder's.
+void WriteMpegStreamApart(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
+    const pid_t child = fork();
+    if (child == 0) {
+        WriteMpegStream(path, kind, totalSamples);
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::printf("%s: the stream could not be written\n", nameOf(kind));
+        std::exit(1);
+    }
+}
+
 // Writes the stream to `path` one block at a time.
 void writeStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
     if (IsSpeech(kind)) {
         WriteSpeechStream(path, kind, totalSamples);
+        return;
+    }
+    if (IsMpeg(kind)) {
+        WriteMpegStreamApart(path, kind, totalSamples);
         return;
     }
     std::ofstream file(path, std::ios::binary);
@@ -284,6 +373,11 @@ int main(int argc, char** argv) {
     std::printf("22.05 kHz mono speech, blocks of %u samples (three frames)\n",
                 kSpeechBlockSamples);
     for (Kind kind : {Kind::MicroTalk10, Kind::MicroTalk5}) {
+        measure(kind, 1.0, dir);
+        measure(kind, minutes, dir);
+    }
+    std::printf("44.1 kHz stereo MPEG, four MPEG frames (4608 samples) per block\n");
+    for (Kind kind : {Kind::Layer2, Kind::Layer3, Kind::L3Custom}) {
         measure(kind, 1.0, dir);
         measure(kind, minutes, dir);
     }

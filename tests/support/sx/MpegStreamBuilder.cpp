@@ -20,7 +20,9 @@ void PadAndSize(Bytes& block) {
     }
 }
 
-Bytes Header(const MpegStreamSpec& spec) {
+}  // namespace
+
+Bytes MpegHeaderBlock(const MpegStreamSpec& spec) {
     Bytes h{'S', 'C', 'H', 'l', 0, 0, 0, 0, 'P', 'T'};
     // Desktop platform (little-endian fields) at version 3, or the big-endian console of the
     // second generation at version 2.
@@ -43,33 +45,36 @@ Bytes Header(const MpegStreamSpec& spec) {
     return h;
 }
 
-}  // namespace
+Bytes MpegDataBlock(const MpegStreamSpec& spec, const MpegBlock& block) {
+    const bool be = spec.bigEndianFields;
+    Bytes b{'S', 'C', 'D', 'l', 0, 0, 0, 0};
+    Put32(b, block.count, be);
+    // Offsets from the end of the table. With one stream for two channels the second entry is
+    // not an offset (a size or configuration value in real streams): put one there that would
+    // mislead a reader that used it.
+    std::uint32_t offset = 0;
+    for (int c = 0; c < spec.channels; ++c) {
+        if (block.areas.size() == 1 && c > 0) {
+            Put32(b, 0x7FFF0000u, be);
+            continue;
+        }
+        Put32(b, offset, be);
+        offset += static_cast<std::uint32_t>(block.areas[std::size_t(c)].size());
+    }
+    for (const Bytes& area : block.areas) {
+        b.insert(b.end(), area.begin(), area.end());
+    }
+    PadAndSize(b);
+    return b;
+}
 
 Bytes BuildMpegStream(const MpegStreamSpec& spec) {
-    Bytes out = Header(spec);
-    const bool be = spec.bigEndianFields;
+    Bytes out = MpegHeaderBlock(spec);
     for (const MpegBlock& block : spec.blocks) {
-        Bytes b{'S', 'C', 'D', 'l', 0, 0, 0, 0};
-        Put32(b, block.count, be);
-        // Offsets from the end of the table. With one stream for two channels the second entry
-        // is not an offset (a size or configuration value in real streams): put one there that
-        // would mislead a reader that used it.
-        std::uint32_t offset = 0;
-        for (int c = 0; c < spec.channels; ++c) {
-            if (block.areas.size() == 1 && c > 0) {
-                Put32(b, 0x7FFF0000u, be);
-                continue;
-            }
-            Put32(b, offset, be);
-            offset += static_cast<std::uint32_t>(block.areas[std::size_t(c)].size());
-        }
-        for (const Bytes& area : block.areas) {
-            b.insert(b.end(), area.begin(), area.end());
-        }
-        PadAndSize(b);
+        const Bytes b = MpegDataBlock(spec, block);
         out.insert(out.end(), b.begin(), b.end());
     }
-    out.insert(out.end(), {'S', 'C', 'E', 'l', 0x08});
+    out.insert(out.end(), kMpegExtractedEnd.begin(), kMpegExtractedEnd.end());
     return out;
 }
 

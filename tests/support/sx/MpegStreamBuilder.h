@@ -3,6 +3,7 @@
 // Test-only streams of the MPEG-based codecs: a header naming the codec, and data blocks with
 // the channel-offset table whose areas hold the given bytes.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -36,6 +37,12 @@ MpegStreamSpec SpecOfBlocks(std::uint32_t codec, int channels, int sampleRate,
 
 // The whole stream, ending just past the end block's byte 0x08 as the player extracts it.
 Bytes BuildMpegStream(const MpegStreamSpec& spec);
+
+// The same in pieces, for streams too long to hold: the header block, each data block (of
+// spec.blocks or any other), and the end as the player extracts it.
+Bytes MpegHeaderBlock(const MpegStreamSpec& spec);
+Bytes MpegDataBlock(const MpegStreamSpec& spec, const MpegBlock& block);
+inline constexpr std::array<std::uint8_t, 5> kMpegExtractedEnd{'S', 'C', 'E', 'l', 0x08};
 
 // Frames (or granule frames) grouped `perBlock` to a block of one stream, each block counting
 // `samplesPerItem` per item, less `firstBlockDelay` in the first block.
