@@ -49,6 +49,11 @@ void PerChannelDecoder::MoveCompleteFrames(std::vector<std::int16_t>& out) {
     for (const auto& samples : pending_) {
         frames = std::min(frames, samples.size());
     }
+    // A channel may hand out nothing for a while (a decoder that holds samples back); then
+    // `out` may have no storage yet, and no pointer into it may be formed.
+    if (frames == 0) {
+        return;
+    }
     const std::size_t first = out.size();
     out.resize(first + frames * channels);
     for (std::size_t ch = 0; ch < channels; ++ch) {
