@@ -27,7 +27,9 @@ bool Configure(mpg123_handle* mh) {
     // Float output, converted to 16 bits by the converter itself. Setting the flags as a whole
     // also leaves these off: gapless trimming (the start delays are the converter's own rules,
     // and the library could otherwise trim on seeing an encoder-information frame), forced mono
-    // or stereo, and resampling. Quiet: the library must not print into the converter's output.
+    // or stereo, resampling, and decoding an encoder-information frame as audio (such a frame
+    // is read as information and gives no samples, as by default). Quiet: the library must not
+    // print into the converter's output.
     const long flags = MPG123_FORCE_FLOAT | MPG123_QUIET;
     return mpg123_param2(mh, MPG123_FLAGS, flags, 0) == MPG123_OK &&
            // Native rate and channel count, 32-bit float only.
