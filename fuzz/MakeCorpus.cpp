@@ -313,7 +313,7 @@ void WriteRepackSeeds(const fs::path& dir) {
 std::vector<std::pair<std::string, Bytes>> MpegStreamSeeds() {
     using namespace testsupport;
     auto stream = [](std::uint32_t codec, int channels, int rate, std::vector<MpegBlock> blocks) {
-        return BuildMpegStream(SpecOfBlocks(codec, channels, rate, std::move(blocks)));
+        return BuildMpegStream(RecipeOfBlocks(codec, channels, rate, std::move(blocks)));
     };
     const std::vector<Bytes> layer2 =
         SplitMpegFrames(EncodeLayer2(MpegTestSignal(3000, 2, 1), 2, 32000, 64));

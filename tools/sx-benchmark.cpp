@@ -195,15 +195,15 @@ void WriteMpegStream(const fs::path& path, Kind kind, std::uint32_t totalSamples
     const std::uint32_t itemSamples = kind == Kind::L3Custom ? 576 : 1152;
     const std::uint32_t perBlock = kind == Kind::L3Custom ? 8 : 4;
     const std::uint32_t delay = kind == Kind::Layer2 ? 481 : kind == Kind::L3Custom ? 1105 : 0;
-    testsupport::MpegStreamSpec spec;
-    spec.codec = kind == Kind::Layer2   ? testsupport::kCodecMpegLayer2
-                 : kind == Kind::Layer3 ? testsupport::kCodecMpegLayer3
-                                        : testsupport::kCodecL3Custom;
-    spec.channels = kChannels;
-    spec.sampleRate = kRate;
-    spec.total = totalSamples;
+    testsupport::MpegStreamRecipe recipe;
+    recipe.codec = kind == Kind::Layer2   ? testsupport::kCodecMpegLayer2
+                   : kind == Kind::Layer3 ? testsupport::kCodecMpegLayer3
+                                          : testsupport::kCodecL3Custom;
+    recipe.channels = kChannels;
+    recipe.sampleRate = kRate;
+    recipe.total = totalSamples;
     std::ofstream file(path, std::ios::binary);
-    WriteBytes(file, testsupport::MpegHeaderBlock(spec));
+    WriteBytes(file, testsupport::MpegHeaderBlock(recipe));
     std::size_t next = 0;
     for (std::uint64_t decoded = 0; decoded < std::uint64_t{totalSamples} + delay;) {
         testsupport::MpegBlock block;
@@ -213,7 +213,7 @@ void WriteMpegStream(const fs::path& path, Kind kind, std::uint32_t totalSamples
             block.areas[0].insert(block.areas[0].end(), items[next].begin(), items[next].end());
         }
         decoded += perBlock * itemSamples;
-        WriteBytes(file, testsupport::MpegDataBlock(spec, block));
+        WriteBytes(file, testsupport::MpegDataBlock(recipe, block));
     }
     WriteBytes(file,
                {testsupport::kMpegExtractedEnd.begin(), testsupport::kMpegExtractedEnd.end()});

@@ -36,23 +36,23 @@ std::vector<Bytes> Granules(const Bytes& mp3) {
 }
 
 // Small streams of each codec: four blocks, so that a damaged third block leaves two good ones.
-MpegStreamSpec SmallStream(std::uint32_t codec, int channels) {
-    MpegStreamSpec spec;
-    spec.codec = codec;
-    spec.channels = channels;
-    spec.sampleRate = 32000;
+MpegStreamRecipe SmallStream(std::uint32_t codec, int channels) {
+    MpegStreamRecipe recipe;
+    recipe.codec = codec;
+    recipe.channels = channels;
+    recipe.sampleRate = 32000;
     if (codec == kCodecMpegLayer2) {
         const auto frames = SplitMpegFrames(
             EncodeLayer2(MpegTestSignal(4 * 2304, channels, 2), channels, 32000, 64));
-        spec.blocks = IntoBlocks(frames, 2, 1152, 481);
+        recipe.blocks = IntoBlocks(frames, 2, 1152, 481);
     } else if (codec == kCodecMpegLayer3) {
         const auto frames = SplitMpegFrames(
             EncodeLayer3(MpegTestSignal(4 * 2304, channels, 2), channels, 32000, 48, true));
-        spec.blocks = IntoBlocks(frames, 2, 1152, 0);
+        recipe.blocks = IntoBlocks(frames, 2, 1152, 0);
     } else if (channels <= 2) {
         const auto granules = Granules(
             EncodeLayer3(MpegTestSignal(4 * 2304, channels, 2), channels, 32000, 48, false));
-        spec.blocks = IntoBlocks(granules, 4, 576, 1105);
+        recipe.blocks = IntoBlocks(granules, 4, 576, 1105);
     } else {
         std::vector<std::vector<Bytes>> perChannel;
         for (int c = 0; c < channels; ++c) {
@@ -66,18 +66,18 @@ MpegStreamSpec SmallStream(std::uint32_t codec, int channels) {
                 block.areas.push_back(
                     IntoBlocks(perChannel[std::size_t(c)], 4, 576, 0)[b].areas[0]);
             }
-            spec.blocks.push_back(block);
+            recipe.blocks.push_back(block);
         }
     }
-    spec.total = CountSum(spec.blocks);
-    return spec;
+    recipe.total = CountSum(recipe.blocks);
+    return recipe;
 }
 
 struct MalformedCase {
     const char* name;
     std::uint32_t codec;
     int channels;
-    std::function<void(MpegStreamSpec&)> damage;
+    std::function<void(MpegStreamRecipe&)> damage;
     sx::Status status;
     // Blocks whose samples the output keeps (from the undamaged stream's decode), or -1 for a
     // refusal that keeps nothing.
@@ -88,41 +88,41 @@ void PrintTo(const MalformedCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-void GarbageInBlock(MpegStreamSpec& spec, std::size_t block) {
-    spec.blocks[block].areas[0] = Noise(spec.blocks[block].areas[0].size(), 5);
+void GarbageInBlock(MpegStreamRecipe& recipe, std::size_t block) {
+    recipe.blocks[block].areas[0] = Noise(recipe.blocks[block].areas[0].size(), 5);
 }
 
 const MalformedCase kCases[]{
     {"Layer2NoFramesInFirstBlock", kCodecMpegLayer2, 2,
-     [](MpegStreamSpec& s) { GarbageInBlock(s, 0); }, sx::Status::MpegNoFrames, 0},
+     [](MpegStreamRecipe& s) { GarbageInBlock(s, 0); }, sx::Status::MpegNoFrames, 0},
     {"Layer2NoFramesInThirdBlock", kCodecMpegLayer2, 2,
-     [](MpegStreamSpec& s) { GarbageInBlock(s, 2); }, sx::Status::MpegNoFrames, 2},
+     [](MpegStreamRecipe& s) { GarbageInBlock(s, 2); }, sx::Status::MpegNoFrames, 2},
     {"Layer3MonoFrameInStereoStream", kCodecMpegLayer3, 2,
-     [](MpegStreamSpec& s) {
+     [](MpegStreamRecipe& s) {
          const auto mono =
              SplitMpegFrames(EncodeLayer3(MpegTestSignal(2304, 1, 1), 1, 32000, 48, true));
          s.blocks[2].areas[0] = mono[0] + s.blocks[2].areas[0];
      },
      sx::Status::MpegChannelMismatch, 2},
     {"L3CustomReservedVersionInThirdBlock", kCodecL3Custom, 2,
-     [](MpegStreamSpec& s) { s.blocks[2].areas[0][1] = (s.blocks[2].areas[0][1] & 0x3F) | 0x40; },
+     [](MpegStreamRecipe& s) { s.blocks[2].areas[0][1] = (s.blocks[2].areas[0][1] & 0x3F) | 0x40; },
      sx::Status::L3FrameCorrupt, 2},
     {"L3CustomPcmFrameFirst", kCodecL3Custom, 2,
-     [](MpegStreamSpec& s) {
+     [](MpegStreamRecipe& s) {
          s.blocks[0].areas[0] =
              PcmOnlyFrame(0, std::vector<std::int16_t>(8), 2) + s.blocks[0].areas[0];
      },
      sx::Status::L3FrameCorrupt, 0},
     {"L3CustomStereoGranuleInThreeChannels", kCodecL3Custom, 3,
-     [](MpegStreamSpec& s) {
+     [](MpegStreamRecipe& s) {
          const auto stereo =
              Granules(EncodeLayer3(MpegTestSignal(2304, 2, 1), 2, 32000, 64, false));
          s.blocks[1].areas[2] = stereo[0] + s.blocks[1].areas[2];
      },
      sx::Status::MpegChannelMismatch, 1},
-    {"Layer2ThreeChannels", kCodecMpegLayer2, 2, [](MpegStreamSpec& s) { s.channels = 3; },
+    {"Layer2ThreeChannels", kCodecMpegLayer2, 2, [](MpegStreamRecipe& s) { s.channels = 3; },
      sx::Status::UnsupportedChannels, -1},
-    {"Layer1", kCodecMpegLayer2, 2, [](MpegStreamSpec& s) { s.codec = 0x0E; },
+    {"Layer1", kCodecMpegLayer2, 2, [](MpegStreamRecipe& s) { s.codec = 0x0E; },
      sx::Status::UnsupportedCodec, -1},
 };
 
@@ -130,12 +130,12 @@ class MpegMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MpegMalformed, EndsAsExpected) {
     const MalformedCase& row = GetParam();
-    MpegStreamSpec spec = SmallStream(row.codec, row.channels);
-    const sx::MemoryDecode clean = sx::DecodeToWav(BuildMpegStream(spec));
+    MpegStreamRecipe recipe = SmallStream(row.codec, row.channels);
+    const sx::MemoryDecode clean = sx::DecodeToWav(BuildMpegStream(recipe));
     ASSERT_EQ(clean.result.problem.status, sx::Status::Ok);
     const std::vector<std::int16_t> all = ParseWav(clean.wav).samples;
-    row.damage(spec);
-    const sx::MemoryDecode decoded = sx::DecodeToWav(BuildMpegStream(spec));
+    row.damage(recipe);
+    const sx::MemoryDecode decoded = sx::DecodeToWav(BuildMpegStream(recipe));
     EXPECT_EQ(decoded.result.problem.status, row.status) << sx::Describe(decoded.result.problem);
     if (row.goodBlocks <= 0) {
         EXPECT_FALSE(decoded.result.KeepOutput());
@@ -146,7 +146,7 @@ TEST_P(MpegMalformed, EndsAsExpected) {
     const std::vector<std::int16_t> kept = ParseWav(decoded.wav).samples;
     std::uint64_t goodCount = 0;
     for (int b = 0; b < row.goodBlocks; ++b) {
-        goodCount += spec.blocks[std::size_t(b)].count;
+        goodCount += recipe.blocks[std::size_t(b)].count;
     }
     EXPECT_GT(kept.size(), 0u);
     EXPECT_LE(kept.size(), goodCount * std::size_t(row.channels));
@@ -157,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Streams, MpegMalformed, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MpegMalformed, RefusalsNameTheCodec) {
-    MpegStreamSpec spec = SmallStream(kCodecMpegLayer2, 2);
-    spec.codec = 0x0E;
+    MpegStreamRecipe recipe = SmallStream(kCodecMpegLayer2, 2);
+    recipe.codec = 0x0E;
     EXPECT_NE(
-        sx::Describe(sx::DecodeToWav(BuildMpegStream(spec)).result.problem).find("MPEG Layer I"),
+        sx::Describe(sx::DecodeToWav(BuildMpegStream(recipe)).result.problem).find("MPEG Layer I"),
         std::string::npos);
 }
 

@@ -75,24 +75,24 @@ TEST_P(PlainMpeg, EqualsTheLibraryDecodeOfTheFrames) {
     const std::uint32_t spf = layer2 || row.rate >= 32000 ? 1152 : 576;
     const std::uint32_t delay = layer2 ? kLayer2Delay : 0;
 
-    MpegStreamSpec spec;
-    spec.codec = row.codec;
-    spec.channels = row.channels;
-    spec.sampleRate = row.rate;
-    spec.bigEndianFields = row.bigEndianFields;
-    spec.blocks = IntoBlocks(split, row.framesPerBlock, spf, delay);
-    const std::uint32_t sum = CountSum(spec.blocks);
+    MpegStreamRecipe recipe;
+    recipe.codec = row.codec;
+    recipe.channels = row.channels;
+    recipe.sampleRate = row.rate;
+    recipe.bigEndianFields = row.bigEndianFields;
+    recipe.blocks = IntoBlocks(split, row.framesPerBlock, spf, delay);
+    const std::uint32_t sum = CountSum(recipe.blocks);
     std::uint64_t length = sum;
     if (row.total == Total::BlockSum) {
-        spec.total = sum;
+        recipe.total = sum;
     } else if (row.total == Total::Smaller) {
-        spec.total = sum - 1000;  // inside a frame, inside the last block
-        length = *spec.total;
+        recipe.total = sum - 1000;  // inside a frame, inside the last block
+        length = *recipe.total;
     } else if (row.total == Total::Larger) {
-        spec.total = sum + 5000;
+        recipe.total = sum + 5000;
     }
 
-    const sx::MemoryDecode decoded = sx::DecodeToWav(BuildMpegStream(spec));
+    const sx::MemoryDecode decoded = sx::DecodeToWav(BuildMpegStream(recipe));
     const sx::Status expectedStatus =
         row.total == Total::Larger ? sx::Status::FewerSamplesThanHeader : sx::Status::Ok;
     ASSERT_EQ(decoded.result.problem.status, expectedStatus)
@@ -127,21 +127,21 @@ L3Stream L3Source(int rate, int channels, int kbps, std::size_t samples, std::ui
     return s;
 }
 
-MpegStreamSpec L3Spec(int channels, int rate, std::vector<MpegBlock> blocks) {
-    return SpecOfBlocks(kCodecL3Custom, channels, rate, std::move(blocks));
+MpegStreamRecipe L3Recipe(int channels, int rate, std::vector<MpegBlock> blocks) {
+    return RecipeOfBlocks(kCodecL3Custom, channels, rate, std::move(blocks));
 }
 
 TEST(L3Custom, StereoAndMpeg2StreamsEqualTheOriginalFramesLessTheDelay) {
     for (const auto& [rate, kbps] : {std::pair{44100, 128}, std::pair{24000, 64}}) {
         const L3Stream source = L3Source(rate, 2, kbps, std::size_t(rate), 6);
         // Five granule frames a block: MPEG-1 pairs straddle blocks.
-        const MpegStreamSpec spec =
-            L3Spec(2, rate, IntoBlocks(source.granules, 5, 576, kL3CustomDelay));
-        const sx::MemoryDecode decoded = sx::DecodeToWav(BuildMpegStream(spec));
+        const MpegStreamRecipe recipe =
+            L3Recipe(2, rate, IntoBlocks(source.granules, 5, 576, kL3CustomDelay));
+        const sx::MemoryDecode decoded = sx::DecodeToWav(BuildMpegStream(recipe));
         ASSERT_EQ(decoded.result.problem.status, sx::Status::Ok)
             << sx::Describe(decoded.result.problem);
         EXPECT_EQ(ParseWav(decoded.wav).samples,
-                  Cut(Drop(source.raw, kL3CustomDelay, 2), *spec.total, 2))
+                  Cut(Drop(source.raw, kL3CustomDelay, 2), *recipe.total, 2))
             << rate;
     }
 }
@@ -158,11 +158,11 @@ TEST(L3Custom, PcmBlockInTheFirstFrameIsTheStartOfTheOutput) {
     frames.insert(frames.begin() + 1, PcmOnlyFrame(47, pcm, 2));
     std::vector<MpegBlock> blocks = IntoBlocks(frames, 5, 576, kL3CustomDelay);
     blocks[0].count -= 576;  // the PCM-only frame adds nothing to the count
-    const MpegStreamSpec spec = L3Spec(2, 44100, blocks);
-    const sx::MemoryDecode decoded = sx::DecodeToWav(BuildMpegStream(spec));
+    const MpegStreamRecipe recipe = L3Recipe(2, 44100, blocks);
+    const sx::MemoryDecode decoded = sx::DecodeToWav(BuildMpegStream(recipe));
     ASSERT_EQ(decoded.result.problem.status, sx::Status::Ok);
     const std::vector<std::int16_t> out = ParseWav(decoded.wav).samples;
-    std::vector<std::int16_t> expected = Cut(Drop(source.raw, kL3CustomDelay, 2), *spec.total, 2);
+    std::vector<std::int16_t> expected = Cut(Drop(source.raw, kL3CustomDelay, 2), *recipe.total, 2);
     std::copy(pcm.begin(), pcm.end(), expected.begin());
     ASSERT_EQ(out.size(), expected.size());
     for (std::size_t i = 0; i < 47 * 2; ++i) {
@@ -194,15 +194,15 @@ TEST(L3Custom, FourMonoStreamsMakeAFourChannelWav) {
         }
         blocks.push_back(block);
     }
-    const MpegStreamSpec spec = L3Spec(kChannels, 32000, blocks);
-    const sx::MemoryDecode decoded = sx::DecodeToWav(BuildMpegStream(spec));
+    const MpegStreamRecipe recipe = L3Recipe(kChannels, 32000, blocks);
+    const sx::MemoryDecode decoded = sx::DecodeToWav(BuildMpegStream(recipe));
     ASSERT_EQ(decoded.result.problem.status, sx::Status::Ok)
         << sx::Describe(decoded.result.problem);
-    std::vector<std::int16_t> interleaved(std::size_t(*spec.total) * kChannels);
+    std::vector<std::int16_t> interleaved(std::size_t(*recipe.total) * kChannels);
     for (int c = 0; c < kChannels; ++c) {
         const std::vector<std::int16_t> own = Drop(streams[std::size_t(c)].raw, kL3CustomDelay, 1);
-        ASSERT_GE(own.size(), *spec.total);
-        for (std::size_t i = 0; i < *spec.total; ++i) {
+        ASSERT_GE(own.size(), *recipe.total);
+        for (std::size_t i = 0; i < *recipe.total; ++i) {
             interleaved[i * kChannels + std::size_t(c)] = own[i];
         }
     }

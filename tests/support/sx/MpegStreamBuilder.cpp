@@ -22,38 +22,38 @@ void PadAndSize(Bytes& block) {
 
 }  // namespace
 
-Bytes MpegHeaderBlock(const MpegStreamSpec& spec) {
+Bytes MpegHeaderBlock(const MpegStreamRecipe& recipe) {
     Bytes h{'S', 'C', 'H', 'l', 0, 0, 0, 0, 'P', 'T'};
     // Desktop platform (little-endian fields) at version 3, or the big-endian console of the
     // second generation at version 2.
-    if (spec.bigEndianFields) {
+    if (recipe.bigEndianFields) {
         h.insert(h.end(), {0x06, 0x00, 0xFD, 0x80, 0x01, 0x02});
     } else {
         h.insert(h.end(), {0x00, 0x00, 0xFD, 0x80, 0x01, 0x03});
     }
-    const auto rate = static_cast<std::uint32_t>(spec.sampleRate);
-    h.insert(h.end(), {0x82, 0x01, static_cast<std::uint8_t>(spec.channels), 0x84, 0x02,
+    const auto rate = static_cast<std::uint32_t>(recipe.sampleRate);
+    h.insert(h.end(), {0x82, 0x01, static_cast<std::uint8_t>(recipe.channels), 0x84, 0x02,
                        static_cast<std::uint8_t>(rate >> 8), static_cast<std::uint8_t>(rate), 0xA0,
-                       0x01, static_cast<std::uint8_t>(spec.codec)});
-    if (spec.total) {
+                       0x01, static_cast<std::uint8_t>(recipe.codec)});
+    if (recipe.total) {
         h.push_back(0x85);
         h.push_back(0x04);
-        Put32(h, *spec.total, true);
+        Put32(h, *recipe.total, true);
     }
     h.push_back(0xFF);
     PadAndSize(h);
     return h;
 }
 
-Bytes MpegDataBlock(const MpegStreamSpec& spec, const MpegBlock& block) {
-    const bool be = spec.bigEndianFields;
+Bytes MpegDataBlock(const MpegStreamRecipe& recipe, const MpegBlock& block) {
+    const bool be = recipe.bigEndianFields;
     Bytes b{'S', 'C', 'D', 'l', 0, 0, 0, 0};
     Put32(b, block.count, be);
     // Offsets from the end of the table. With one stream for two channels the second entry is
     // not an offset (a size or configuration value in real streams): put one there that would
     // mislead a reader that used it.
     std::uint32_t offset = 0;
-    for (int c = 0; c < spec.channels; ++c) {
+    for (int c = 0; c < recipe.channels; ++c) {
         if (block.areas.size() == 1 && c > 0) {
             Put32(b, 0x7FFF0000u, be);
             continue;
@@ -68,10 +68,10 @@ Bytes MpegDataBlock(const MpegStreamSpec& spec, const MpegBlock& block) {
     return b;
 }
 
-Bytes BuildMpegStream(const MpegStreamSpec& spec) {
-    Bytes out = MpegHeaderBlock(spec);
-    for (const MpegBlock& block : spec.blocks) {
-        const Bytes b = MpegDataBlock(spec, block);
+Bytes BuildMpegStream(const MpegStreamRecipe& recipe) {
+    Bytes out = MpegHeaderBlock(recipe);
+    for (const MpegBlock& block : recipe.blocks) {
+        const Bytes b = MpegDataBlock(recipe, block);
         out.insert(out.end(), b.begin(), b.end());
     }
     out.insert(out.end(), kMpegExtractedEnd.begin(), kMpegExtractedEnd.end());
@@ -96,15 +96,15 @@ std::vector<MpegBlock> IntoBlocks(const std::vector<Bytes>& items, std::size_t p
     return blocks;
 }
 
-MpegStreamSpec SpecOfBlocks(std::uint32_t codec, int channels, int sampleRate,
-                            std::vector<MpegBlock> blocks) {
-    MpegStreamSpec spec;
-    spec.codec = codec;
-    spec.channels = channels;
-    spec.sampleRate = sampleRate;
-    spec.blocks = std::move(blocks);
-    spec.total = CountSum(spec.blocks);
-    return spec;
+MpegStreamRecipe RecipeOfBlocks(std::uint32_t codec, int channels, int sampleRate,
+                                std::vector<MpegBlock> blocks) {
+    MpegStreamRecipe recipe;
+    recipe.codec = codec;
+    recipe.channels = channels;
+    recipe.sampleRate = sampleRate;
+    recipe.blocks = std::move(blocks);
+    recipe.total = CountSum(recipe.blocks);
+    return recipe;
 }
 
 std::uint32_t CountSum(const std::vector<MpegBlock>& blocks) {

@@ -22,7 +22,7 @@ struct MpegBlock {
     std::vector<Bytes> areas;
 };
 
-struct MpegStreamSpec {
+struct MpegStreamRecipe {
     std::uint32_t codec = kCodecMpegLayer2;
     int channels = 2;
     int sampleRate = 44100;
@@ -32,16 +32,16 @@ struct MpegStreamSpec {
 };
 
 // A stream of these blocks whose header total is the sum of their counts.
-MpegStreamSpec SpecOfBlocks(std::uint32_t codec, int channels, int sampleRate,
-                            std::vector<MpegBlock> blocks);
+MpegStreamRecipe RecipeOfBlocks(std::uint32_t codec, int channels, int sampleRate,
+                                std::vector<MpegBlock> blocks);
 
 // The whole stream, ending just past the end block's byte 0x08 as the player extracts it.
-Bytes BuildMpegStream(const MpegStreamSpec& spec);
+Bytes BuildMpegStream(const MpegStreamRecipe& recipe);
 
 // The same in pieces, for streams too long to hold: the header block, each data block (of
-// spec.blocks or any other), and the end as the player extracts it.
-Bytes MpegHeaderBlock(const MpegStreamSpec& spec);
-Bytes MpegDataBlock(const MpegStreamSpec& spec, const MpegBlock& block);
+// recipe.blocks or any other), and the end as the player extracts it.
+Bytes MpegHeaderBlock(const MpegStreamRecipe& recipe);
+Bytes MpegDataBlock(const MpegStreamRecipe& recipe, const MpegBlock& block);
 inline constexpr std::array<std::uint8_t, 5> kMpegExtractedEnd{'S', 'C', 'E', 'l', 0x08};
 
 // Frames (or granule frames) grouped `perBlock` to a block of one stream, each block counting
