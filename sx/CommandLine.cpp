@@ -18,6 +18,11 @@ std::string UsageText() {
     return "Usage: sx.exe -wave <input stream> -=<output.wav>\n"
            "       sx.exe -wave <input stream> -= <output.wav>\n"
            "Converts one SCHl audio stream into a 16-bit PCM WAV file.\n"
+           "The input is a file, a named pipe that a program writes to, or - for standard\n"
+           "input. A file or symbolic link at the output name is replaced only by a complete\n"
+           "WAV file; a named pipe or a character device there is written into; a directory,\n"
+           "a socket or a block device is refused. On failure the output name is left as it\n"
+           "was.\n"
            "  --help     show this text\n"
            "  --version  show the version\n";
 }

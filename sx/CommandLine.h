@@ -1,7 +1,7 @@
 #pragma once
 
 // The converter's command line: sx.exe -wave <input> -=<output> (the output name glued to "-="
-// or as the next argument), --help and --version.
+// or as the next argument; the input "-" is standard input), --help and --version.
 
 #include <span>
 #include <string>

@@ -2,7 +2,8 @@
 
 // One conversion from an input file to an output file, with the converter's messages and exit
 // codes: 0 for a WAV file written (also a shortened one from a cut stream, with a warning),
-// 1 for a refusal or failure, with no file left at the output name (an older one is removed).
+// 1 for a refusal or failure, which leaves the output name as it was (an older file of that name
+// stays untouched).
 
 #include <filesystem>
 #include <ostream>
@@ -13,6 +14,7 @@ constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// The input "-" is standard input.
 int ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
                 std::ostream& messages);
 

@@ -1,101 +1,256 @@
 #include "sx/OutputFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cerrno>
-#include <random>
-#include <string>
+#include <cstring>
+
+#include "sx/FileKind.h"
 
 namespace sx {
 namespace {
 
-// Attempts at a free temporary name before giving up; a clash needs another converter writing
-// the same output at the same moment.
-constexpr int kNameAttempts = 100;
+constexpr std::size_t kBufferBytes = 64 * 1024;
+// A new file gets the usual mode less the umask, as any program's new file does.
+constexpr mode_t kNewFileMode = 0666;
+// The permission bits kept from a file that is replaced. Set-user-ID and set-group-ID are not
+// carried over: the new file belongs to whoever runs the converter, and a WAV file is no program.
+constexpr mode_t kKeptModeBits = 0777;
+
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                         offset + static_cast<off_t>(done));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
 
 }  // namespace
 
 OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
-    std::random_device random;
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::filesystem::path candidate = target_;
-        candidate.replace_filename("." + target_.filename().string() + ".sx-" +
-                                   std::to_string(random()) + ".tmp");
-        errno = 0;
-        // "x": create the file, failing if the name is taken, so that no other file is touched.
-        file_ = std::fopen(candidate.c_str(), "wbx");
-        if (file_ != nullptr) {
-            temporary_ = candidate;
-            return;
+    targetName_ = target_.filename().string();
+    if (targetName_.empty() || targetName_ == "." || targetName_ == "..") {
+        Fail(EISDIR);  // "out/", "." and ".." name directories
+        return;
+    }
+    const std::filesystem::path directory = target_.has_parent_path() ? target_.parent_path() : ".";
+    // Everything below works relative to the directory, which spares the length of its path and
+    // gives the signal handler a descriptor to remove the temporary file by.
+    directoryFd_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directoryFd_ < 0) {
+        Fail(errno);
+        return;
+    }
+    struct stat existing {};
+    if (::fstatat(directoryFd_, targetName_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            OpenForReplacing(kNewFileMode, false);
+        } else {
+            Fail(errno);
         }
-        error_ = errno;
-        if (error_ != EEXIST) {
+        return;
+    }
+    switch (existing.st_mode & S_IFMT) {
+        case S_IFREG:
+            OpenForReplacing(existing.st_mode & kKeptModeBits, true);
             return;
-        }
+        case S_IFLNK:
+            OpenForReplacing(kNewFileMode, false);
+            return;
+        case S_IFIFO:
+        case S_IFCHR:
+            OpenSpecial(existing.st_mode);
+            return;
+        default:
+            Refuse(RefusedKindText(existing.st_mode));
+            return;
     }
 }
 
 OutputFile::~OutputFile() {
     Discard();
+    if (directoryFd_ >= 0) {
+        ::close(directoryFd_);
+    }
+}
+
+void OutputFile::OpenForReplacing(mode_t mode, bool keepMode) {
+    temporary_ = std::make_unique<TemporaryFile>(directoryFd_, mode);
+    if (!temporary_->IsOpen()) {
+        Fail(temporary_->Error());
+        temporary_.reset();
+        return;
+    }
+    // The umask may have taken bits away from the mode of the file being replaced.
+    if (keepMode && ::fchmod(temporary_->Descriptor(), mode) != 0) {
+        Fail(errno);
+        temporary_.reset();
+        return;
+    }
+    way_ = Way::Replace;
+    fd_ = temporary_->Descriptor();
+}
+
+void OutputFile::OpenSpecial(mode_t kind) {
+    // O_NONBLOCK: opening a named pipe that no program reads would otherwise wait for a reader,
+    // and a terminal for its line. O_NOFOLLOW: the name must still be what was looked at.
+    const int fd = ::openat(directoryFd_, targetName_.c_str(),
+                            O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO && S_ISFIFO(kind)) {
+            Refuse("it is a named pipe that no program reads from");
+        } else {
+            Fail(errno);
+        }
+        return;
+    }
+    deviceFd_ = fd;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        Fail(errno);
+        Discard();
+        return;
+    }
+    if (!S_ISFIFO(opened.st_mode) && !S_ISCHR(opened.st_mode)) {
+        Refuse(RefusedKindText(opened.st_mode));
+        Discard();
+        return;
+    }
+    // From here on, writes wait for a reader that is there.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        Fail(errno);
+        Discard();
+        return;
+    }
+    if (::lseek(fd, 0, SEEK_CUR) >= 0) {
+        way_ = Way::InPlace;
+        fd_ = fd;
+        return;
+    }
+    // Unnamed, so that nothing is left of it however the converter ends.
+    staging_ = std::tmpfile();
+    if (staging_ == nullptr) {
+        Fail(errno);
+        Discard();
+        return;
+    }
+    way_ = Way::Staged;
+    fd_ = ::fileno(staging_);
 }
 
 bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
-    if (file_ == nullptr) {
+    if (fd_ < 0) {
         return false;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        return Fail();
+    if (buffer_.size() + bytes.size() > kBufferBytes && !Flush()) {
+        return false;
     }
+    if (bytes.size() >= kBufferBytes) {
+        return WriteAll(fd_, bytes.data(), bytes.size()) || Fail(errno);
+    }
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
     return true;
 }
 
 bool OutputFile::RewriteStart(std::span<const std::uint8_t> bytes) {
-    if (file_ == nullptr) {
+    if (fd_ < 0 || !Flush()) {
         return false;
     }
-    if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
-        return Fail();
+    return WriteAllAt(fd_, bytes, 0) || Fail(errno);
+}
+
+bool OutputFile::Flush() {
+    if (!WriteAll(fd_, buffer_.data(), buffer_.size())) {
+        return Fail(errno);
     }
+    buffer_.clear();
     return true;
 }
 
 bool OutputFile::Commit() {
-    if (file_ == nullptr) {
+    if (fd_ < 0) {
         return false;
     }
-    errno = 0;
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    if (closed != 0) {
-        error_ = errno;
-        Discard();
-        return false;
+    bool committed = Flush();
+    if (committed && way_ == Way::Replace) {
+        committed = temporary_->RenameOnto(targetName_) || Fail(temporary_->Error());
+    } else if (committed && way_ == Way::Staged) {
+        committed = CopyStagedToDevice();
     }
-    std::error_code renameError;
-    std::filesystem::rename(temporary_, target_, renameError);
-    if (renameError) {
-        error_ = renameError.value();
-        Discard();
-        return false;
+    Discard();
+    return committed;
+}
+
+bool OutputFile::CopyStagedToDevice() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) {
+        return Fail(errno);
     }
-    temporary_.clear();
-    return true;
+    std::array<std::uint8_t, kBufferBytes> chunk{};
+    for (;;) {
+        const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return Fail(errno);
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (!WriteAll(deviceFd_, chunk.data(), static_cast<std::size_t>(got))) {
+            return Fail(errno);
+        }
+    }
 }
 
 void OutputFile::Discard() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
+    buffer_.clear();
+    temporary_.reset();  // removes the file unless it was renamed onto the output name
+    if (staging_ != nullptr) {
+        std::fclose(staging_);
+        staging_ = nullptr;
     }
-    if (!temporary_.empty()) {
-        std::error_code ignored;  // nothing more can be done about a file that will not go
-        std::filesystem::remove(temporary_, ignored);
-        temporary_.clear();
+    if (deviceFd_ >= 0) {
+        ::close(deviceFd_);
+        deviceFd_ = -1;
     }
+    fd_ = -1;
 }
 
-bool OutputFile::Fail() {
-    error_ = errno != 0 ? errno : EIO;
+bool OutputFile::Fail(int error) {
+    errorText_ = std::strerror(error != 0 ? error : EIO);
     return false;
+}
+
+void OutputFile::Refuse(std::string reason) {
+    errorText_ = std::move(reason);
 }
 
 }  // namespace sx

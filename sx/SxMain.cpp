@@ -1,11 +1,13 @@
 // sx.exe: converts one SCHl audio stream into a WAV file.
 
+#include <csignal>
 #include <iostream>
 #include <string_view>
 #include <vector>
 
 #include "sx/CommandLine.h"
 #include "sx/Conversion.h"
+#include "sx/SignalCleanup.h"
 
 #ifndef SX_VERSION
 #define SX_VERSION "unknown"
@@ -27,5 +29,9 @@ int main(int argc, char** argv) {
         case sx::CommandLine::Action::Convert:
             break;
     }
+    sx::InstallSignalCleanup();
+    // A pipe at the output whose reader has gone must end in a message and exit code 1, not in
+    // the silent death that SIGPIPE would bring.
+    std::signal(SIGPIPE, SIG_IGN);
     return sx::ConvertFile(line.input, line.output, std::cerr);
 }

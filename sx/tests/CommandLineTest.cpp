@@ -172,7 +172,7 @@ TEST_F(ConverterProgram, HelpVersionAndWrongArguments) {
     EXPECT_TRUE(LeftOver().empty());
 }
 
-TEST_F(ConverterProgram, FailuresLeaveNothingAtTheOutputName) {
+TEST_F(ConverterProgram, FailuresLeaveTheOutputNameAsItWas) {
     struct Row {
         const char* name;
         std::vector<std::uint8_t> input;  // written as bad.asf; empty: no such file
@@ -202,15 +202,16 @@ TEST_F(ConverterProgram, FailuresLeaveNothingAtTheOutputName) {
         fs::remove(dir_ / "bad.asf");
         if (!row.input.empty())
             WriteFile(dir_ / "bad.asf", row.input);
-        WriteFile(dir_ / "out.wav", {'o', 'l', 'd'});  // an older output of the same name
+        const std::vector<std::uint8_t> older{'o', 'l', 'd'};
+        WriteFile(dir_ / "out.wav", older);  // an older output of the same name
         EXPECT_EQ(Run(std::string("-wave bad.asf -=") + row.output), 1) << row.name;
         EXPECT_NE(err_.find(row.message), std::string::npos) << row.name << ": " << err_;
         EXPECT_EQ(err_.rfind("sx.exe: ", 0), 0u) << row.name;
         EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << row.name << ": " << err_;
-        EXPECT_FALSE(fs::exists(dir_ / row.output)) << row.name;
+        EXPECT_EQ(ReadFile(dir_ / "out.wav"), older) << row.name;
         fs::remove(dir_ / "bad.asf");
+        EXPECT_EQ(LeftOver(), (std::vector<std::string>{"out.wav"})) << row.name;
         fs::remove(dir_ / "out.wav");
-        EXPECT_TRUE(LeftOver().empty()) << row.name;
     }
 }
 

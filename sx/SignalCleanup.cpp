@@ -1,0 +1,81 @@
+#include "sx/SignalCleanup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+
+namespace sx {
+namespace {
+
+constexpr std::array kCleanupSignals{SIGTERM, SIGHUP, SIGINT};
+constexpr std::size_t kNameCapacityBytes = 64;
+
+// What the handler removes. The main code changes these only while the signals are blocked, so
+// the handler never sees a half-written name.
+volatile std::sig_atomic_t registered = 0;
+int registeredDirectoryFd = -1;
+std::array<char, kNameCapacityBytes> registeredName{};
+
+sigset_t CleanupSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kCleanupSignals) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
+void RemoveTemporaryAndEnd(int signal) {
+    // Only async-signal-safe calls here: unlinkat and raise.
+    if (registered != 0) {
+        ::unlinkat(registeredDirectoryFd, registeredName.data(), 0);
+    }
+    // SA_RESETHAND has restored the default action, and the signal is blocked while this handler
+    // runs, so the raised signal ends the process as soon as the handler returns.
+    ::raise(signal);
+}
+
+}  // namespace
+
+void InstallSignalCleanup() {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryAndEnd;
+    action.sa_mask = CleanupSignalSet();
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (const int signal : kCleanupSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+CleanupSignalsBlocked::CleanupSignalsBlocked() {
+    const sigset_t set = CleanupSignalSet();
+    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+CleanupSignalsBlocked::~CleanupSignalsBlocked() {
+    ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+bool RegisterForCleanup(int directoryFd, std::string_view name) {
+    if (name.size() >= registeredName.size()) {
+        return false;
+    }
+    std::fill(registeredName.begin(), registeredName.end(), '\0');
+    std::copy(name.begin(), name.end(), registeredName.begin());
+    registeredDirectoryFd = directoryFd;
+    registered = 1;
+    return true;
+}
+
+void UnregisterForCleanup() {
+    registered = 0;
+}
+
+}  // namespace sx
