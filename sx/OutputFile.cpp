@@ -107,11 +107,11 @@ void OutputFile::OpenForReplacing(mode_t mode, bool keepMode) {
         temporary_.reset();
         return;
     }
-    // The umask may have taken bits away from the mode of the file being replaced.
-    if (keepMode && ::fchmod(temporary_->Descriptor(), mode) != 0) {
-        Fail(errno);
-        temporary_.reset();
-        return;
+    // The umask may have taken bits away from the mode of the file being replaced. A file system
+    // without Unix modes (FAT) refuses the change; its files all have the modes it gives them, so
+    // the conversion goes on.
+    if (keepMode) {
+        ::fchmod(temporary_->Descriptor(), mode);
     }
     way_ = Way::Replace;
     fd_ = temporary_->Descriptor();

@@ -1,10 +1,9 @@
 // What the built sx.exe does with whatever stands at the output name: nothing, a file (also one
-// with a narrow mode), a symbolic link, a named pipe, /dev/null, a directory, a socket, a name in
-// a read-only directory, and names of the longest lengths a file system takes. Each row checks
-// the exit code, the message and what stands at the name afterwards, and that no temporary file
-// is left beside it.
+// with a narrow mode), a symbolic link, a named pipe, /dev/null and /dev/full, a directory, a
+// socket, a name in a read-only directory, and names of the longest lengths a file system takes.
+// Each row checks the exit code, the message and what stands at the name afterwards, and that no
+// temporary file is left beside it. A write that fails half way keeps the older file.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -155,6 +154,9 @@ const std::vector<TargetCase> kTargetCases{
          EXPECT_TRUE(S_ISCHR(info.st_mode));
          EXPECT_EQ(info.st_rdev, ::makedev(1, 3));
      }},
+    {"DeviceThatFailsWritesIsReported", [](OutputTargets&) { return std::string("/dev/full"); }, 1,
+     "cannot write output \"/dev/full\": No space left on device",
+     [](OutputTargets&, const std::string& out) { EXPECT_TRUE(S_ISCHR(ModeOf(out))); }},
     {"DirectoryIsRefused",
      [](OutputTargets& t) {
          fs::create_directory(t.In("out.wav"));
@@ -216,6 +218,20 @@ TEST_P(OutputTargets, WritesOrRefusesAsWhatStandsThereDemands) {
             << converter.Errors();
     }
     row.check(*this, output);
+    EXPECT_EQ(TemporaryFiles(dir_.Path()), std::vector<std::string>{});
+}
+
+// A write that fails half way, as on a full disk, leaves the older file and no temporary file.
+TEST_F(OutputTargets, AFailedWriteLeavesTheOlderFile) {
+    WriteOlder("out.wav", 0600);
+    testsupport::ConverterLaunch launch{SX_EXE, {"-wave", "in.asf", "-=out.wav"}, dir_.Path()};
+    launch.fileSizeLimitBytes = wav_.size() / 2;
+    testsupport::ConverterProcess converter(launch);
+    ASSERT_TRUE(converter.Wait());
+    EXPECT_EQ(converter.ExitCode(), 1);
+    EXPECT_EQ(converter.Errors(), "sx.exe: cannot write output \"out.wav\": File too large\n");
+    EXPECT_EQ(scratch::ReadFile(In("out.wav")), "older");
+    EXPECT_EQ(ModeOf(In("out.wav")) & 07777, 0600u);
     EXPECT_EQ(TemporaryFiles(dir_.Path()), std::vector<std::string>{});
 }
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,14 @@ std::string ReadAll(int fd) {
         static const char kText[] = "cannot drop CAP_DAC_OVERRIDE\n";
         [[maybe_unused]] const ssize_t ignored = ::write(errors, kText, sizeof kText - 1);
         ::_exit(126);
+    }
+    if (launch.fileSizeLimitBytes != 0) {
+        // Ignored, SIGXFSZ leaves the write to fail with EFBIG instead of ending the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{launch.fileSizeLimitBytes, launch.fileSizeLimitBytes};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(126);
+        }
     }
     ::execv(launch.program.c_str(), argv);
     ::_exit(127);

@@ -19,6 +19,9 @@ struct ConverterLaunch {
     // Runs the converter without the power to override file permissions, so that a directory
     // without write permission refuses it also when the tests run as root.
     bool withoutPermissionOverride = false;
+    // When not 0, the largest file the converter may write; a write past it fails with EFBIG, as
+    // on a full disk.
+    unsigned long fileSizeLimitBytes = 0;
 };
 
 class ConverterProcess {
