@@ -18,11 +18,11 @@ std::string UsageText() {
     return "Usage: sx.exe -wave <input stream> -=<output.wav>\n"
            "       sx.exe -wave <input stream> -= <output.wav>\n"
            "Converts one SCHl audio stream into a 16-bit PCM WAV file.\n"
-           "The input is a file, a named pipe that a program writes to, or - for standard\n"
-           "input. A file or symbolic link at the output name is replaced only by a complete\n"
-           "WAV file; a named pipe or a character device there is written into; a directory,\n"
-           "a socket or a block device is refused. On failure the output name is left as it\n"
-           "was.\n"
+           "The input is a file, a named pipe that a program writes to, or \"-\" for\n"
+           "standard input. At the output name, a file or a symbolic link is replaced by\n"
+           "the WAV file once it is complete, a named pipe or a character device such as\n"
+           "/dev/null is written into, and a directory, a socket or a block device is\n"
+           "refused. A failed conversion leaves the output name as it was.\n"
            "  --help     show this text\n"
            "  --version  show the version\n";
 }

@@ -11,13 +11,12 @@ namespace sx {
 namespace {
 
 constexpr std::array kCleanupSignals{SIGTERM, SIGHUP, SIGINT};
-constexpr std::size_t kNameCapacityBytes = 64;
 
 // What the handler removes. The main code changes these only while the signals are blocked, so
 // the handler never sees a half-written name.
 volatile std::sig_atomic_t registered = 0;
 int registeredDirectoryFd = -1;
-std::array<char, kNameCapacityBytes> registeredName{};
+std::array<char, kMaxCleanupNameBytes + 1> registeredName{};
 
 sigset_t CleanupSignalSet() {
     sigset_t set;
@@ -63,15 +62,11 @@ CleanupSignalsBlocked::~CleanupSignalsBlocked() {
     ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-bool RegisterForCleanup(int directoryFd, std::string_view name) {
-    if (name.size() >= registeredName.size()) {
-        return false;
-    }
-    std::fill(registeredName.begin(), registeredName.end(), '\0');
-    std::copy(name.begin(), name.end(), registeredName.begin());
+void RegisterForCleanup(int directoryFd, std::string_view name) {
+    registeredName.fill('\0');
+    std::copy_n(name.begin(), std::min(name.size(), kMaxCleanupNameBytes), registeredName.begin());
     registeredDirectoryFd = directoryFd;
     registered = 1;
-    return true;
 }
 
 void UnregisterForCleanup() {

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace sx {
@@ -29,10 +30,13 @@ class CleanupSignalsBlocked {
     sigset_t previous_;
 };
 
-// Registers the file `name` in the directory open as `directoryFd` for removal on the signals,
-// in place of any file registered before. Call it with the signals blocked. False when the name
-// is too long to be kept (the temporary names are far shorter).
-bool RegisterForCleanup(int directoryFd, std::string_view name);
+// The longest name that can be registered.
+constexpr std::size_t kMaxCleanupNameBytes = 63;
+
+// Registers the file `name` (at most kMaxCleanupNameBytes long) in the directory open as
+// `directoryFd` for removal on the signals, in place of any file registered before. Call it with
+// the signals blocked.
+void RegisterForCleanup(int directoryFd, std::string_view name);
 // Call it with the signals blocked.
 void UnregisterForCleanup();
 

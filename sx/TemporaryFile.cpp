@@ -20,6 +20,8 @@ constexpr std::string_view kNamePrefix = ".sx-";
 constexpr std::string_view kNameSuffix = ".tmp";
 constexpr std::size_t kNameDigits = 16;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
+static_assert(kNamePrefix.size() + kNameDigits + kNameSuffix.size() <= kMaxCleanupNameBytes,
+              "the signal handler must be able to hold the whole name");
 
 // Attempts at a free name before giving up; a clash of 64 random bits does not happen by chance.
 constexpr int kNameAttempts = 100;

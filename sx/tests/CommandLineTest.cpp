@@ -42,6 +42,7 @@ const std::vector<ParseCase> kParseCases{
      "a b.asf",
      "c d.wav"},
     {"OutputFirst", {"-=/x/o.wav", "-wave", "/x/i.asf"}, Action::Convert, "/x/i.asf", "/x/o.wav"},
+    {"StandardInput", {"-wave", "-", "-=o.wav"}, Action::Convert, "-", "o.wav"},
     {"NoArguments", {}, Action::Help, "", ""},
     {"Help", {"--help"}, Action::Help, "", ""},
     {"Version", {"--version"}, Action::Version, "", ""},

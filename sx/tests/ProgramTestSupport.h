@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,11 +45,14 @@ inline mode_t ModeOf(const std::string& path) {
 
 // The converter's temporary files in a directory: ".sx-", 16 hexadecimal digits, ".tmp".
 inline std::vector<std::string> TemporaryFiles(const std::string& directory) {
-    static const std::regex kTemporaryName(R"(\.sx-[0-9a-f]{16}\.tmp)");
+    auto isTemporary = [](const std::string& name) {
+        return name.size() == 24 && name.starts_with(".sx-") && name.ends_with(".tmp") &&
+               name.find_first_not_of("0123456789abcdef", 4) == 20;
+    };
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();
-        if (std::regex_match(name, kTemporaryName)) {
+        if (isTemporary(name)) {
             names.push_back(name);
         }
     }
