@@ -79,10 +79,19 @@ std::vector<Seed> StreamSeeds() {
         {"ima-stereo", Recipe(StreamKind::Ima, 2)},
         {"fixed-layout-pcm", Recipe(StreamKind::FixedLayoutPcm, 2)},
         {"fixed-layout-ima", Recipe(StreamKind::FixedLayoutIma, 1)},
+        {"ps-adpcm-oldest-stereo", Recipe(StreamKind::PsAdpcmOldest, 2)},
+        {"ps-adpcm-table-3ch", Recipe(StreamKind::PsAdpcmTable, 3)},
+        {"dsp-adpcm-big-endian-stereo", Recipe(StreamKind::DspAdpcmBigEndian, 2)},
+        {"dsp-adpcm-prefixed-mono", Recipe(StreamKind::DspAdpcmPrefixed, 1)},
+        {"vadpcm-stereo", Recipe(StreamKind::Vadpcm, 2)},
+        {"fixed-ima-stereo", Recipe(StreamKind::FixedIma, 2)},
     };
     Seed uncompressed{"adpcm-r1-uncompressed-frames", Recipe(StreamKind::AdpcmR1, 2)};
     uncompressed.recipe.pcmFrameEvery = 2;
     seeds.push_back(uncompressed);
+    Seed silent{"ps-adpcm-silent-frames", Recipe(StreamKind::PsAdpcmOldest, 1)};
+    silent.recipe.silentFrameEvery = 2;
+    seeds.push_back(silent);
     Seed leading{"adpcm-r2-leading-field-no-rate", Recipe(StreamKind::AdpcmR2, 2)};
     leading.recipe.leadingField = true;
     leading.recipe.writeSampleRate = false;

@@ -26,7 +26,7 @@ bool SameInfo(const sx::StreamInfo& a, const sx::StreamInfo& b) {
            a.totalSamples == b.totalSamples && a.loopStart == b.loopStart &&
            a.loopEndExclusive == b.loopEndExclusive && a.newAdpcm == b.newAdpcm &&
            a.historyPrefix == b.historyPrefix && a.offsetTable == b.offsetTable &&
-           a.coefficients == b.coefficients;
+           a.coefficients == b.coefficients && a.coefficientBlobs == b.coefficientBlobs;
 }
 
 }  // namespace

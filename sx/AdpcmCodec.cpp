@@ -59,7 +59,7 @@ void DecodePcmFrame(const std::uint8_t* frame, std::size_t count, AdpcmHistory& 
 
 // One channel of the per-channel forms (R1, R2, R3 and the oldest per-channel blocks), and the
 // mono frames of the stereo-packed form, which have the same layout.
-class AdpcmChannelDecoder final : public ChannelDecoder {
+class AdpcmChannelDecoder final : public CountedChannelDecoder {
   public:
     AdpcmChannelDecoder(const StreamInfo& info, std::uint32_t)
         // The older forms round, and only the per-channel form escapes to uncompressed frames.
@@ -67,18 +67,11 @@ class AdpcmChannelDecoder final : public ChannelDecoder {
                                                                             : AdpcmRounding::None),
           pcmFrames_(info.codec == kCodecAdpcmPerChannel) {}
 
-    Problem DecodeBlock(std::span<const std::uint8_t> area, const DataBlock& block,
-                        std::vector<std::int16_t>& out) override {
-        const std::size_t first = out.size();
-        out.resize(first + block.count);
-        if (!DecodeAdpcmChannel(area, block.count, rounding_, pcmFrames_, history_,
-                                out.data() + first, 1)) {
-            return Problem{Status::FramesPastBlock};
-        }
-        return Problem{};
+  private:
+    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out) override {
+        return DecodeAdpcmChannel(area, count, rounding_, pcmFrames_, history_, out, 1);
     }
 
-  private:
     AdpcmRounding rounding_;
     bool pcmFrames_;
     AdpcmHistory history_;

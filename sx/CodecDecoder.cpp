@@ -12,6 +12,16 @@ Problem ChannelDecoder::Flush(std::vector<std::int16_t>&) {
     return Problem{};
 }
 
+Problem CountedChannelDecoder::DecodeBlock(std::span<const std::uint8_t> area,
+                                           const DataBlock& block, std::vector<std::int16_t>& out) {
+    const std::size_t first = out.size();
+    out.resize(first + block.count);
+    if (!Decode(area, block.count, out.data() + first)) {
+        return Problem{Status::FramesPastBlock};
+    }
+    return Problem{};
+}
+
 PerChannelDecoder::PerChannelDecoder(std::vector<std::unique_ptr<ChannelDecoder>> channels)
     : channels_(std::move(channels)), pending_(channels_.size()) {}
 

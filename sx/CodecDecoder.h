@@ -66,6 +66,19 @@ class ChannelDecoder {
     virtual Problem Flush(std::vector<std::int16_t>& out);
 };
 
+// A channel of a codec that yields exactly the block's count of samples from every block.
+class CountedChannelDecoder : public ChannelDecoder {
+  public:
+    Problem DecodeBlock(std::span<const std::uint8_t> area, const DataBlock& block,
+                        std::vector<std::int16_t>& out) final;
+
+  private:
+    // Decodes `count` samples from the start of `area` into out[0], out[1], ...; false when
+    // the channel's frames would run past the end of `area`.
+    virtual bool Decode(std::span<const std::uint8_t> area, std::size_t count,
+                        std::int16_t* out) = 0;
+};
+
 // A stream decoder made of one ChannelDecoder per channel, each fed its channel's area. The
 // channels may yield different numbers of samples from a block (one may hold back more than
 // another): a frame goes out as soon as every channel has its sample, and what one channel has

@@ -35,6 +35,10 @@ std::unique_ptr<CodecDecoder> MakeMicroTalkDecoder(const StreamInfo& info, Probl
 std::unique_ptr<CodecDecoder> MakeMpegLayer2Decoder(const StreamInfo& info, Problem& refusal);
 std::unique_ptr<CodecDecoder> MakeMpegLayer3Decoder(const StreamInfo& info, Problem& refusal);
 std::unique_ptr<CodecDecoder> MakeL3CustomDecoder(const StreamInfo& info, Problem& refusal);
+std::unique_ptr<CodecDecoder> MakePsAdpcmDecoder(const StreamInfo& info, Problem& refusal);
+std::unique_ptr<CodecDecoder> MakeVadpcmDecoder(const StreamInfo& info, Problem& refusal);
+std::unique_ptr<CodecDecoder> MakeDspAdpcmDecoder(const StreamInfo& info, Problem& refusal);
+std::unique_ptr<CodecDecoder> MakeFixedImaDecoder(const StreamInfo& info, Problem& refusal);
 
 enum class CodecSupport {
     Decoded,     // the factory makes its decoder
@@ -76,8 +80,8 @@ inline constexpr std::array kCodecTable{
     Decoded(0x02, "PCM 8-bit interleaved",          BlockLayout::Interleaved8,    6, &MakePcmDecoder),
     Decoded(0x03, "4-bit ADPCM, stereo-packed",     BlockLayout::StateAreaShared, 2, &MakeStereoPackedDecoder),
     Decoded(0x04, "MicroTalk 10:1",                 BlockLayout::MonoAt0x0C,      6, &MakeMicroTalkDecoder),
-    Refused(0x05, "PS-ADPCM",                       BlockLayout::EqualParts),
-    Refused(0x06, "VADPCM",                         BlockLayout::OffsetTable),
+    Decoded(0x05, "PS-ADPCM",                       BlockLayout::EqualParts,      6, &MakePsAdpcmDecoder),
+    Decoded(0x06, "VADPCM",                         BlockLayout::OffsetTable,     6, &MakeVadpcmDecoder),
     Decoded(0x07, "PCM 16-bit BE planar",           BlockLayout::Planar16,        6, &MakePcmDecoder),
     Decoded(0x08, "PCM 16-bit LE planar",           BlockLayout::Planar16,        6, &MakePcmDecoder),
     Decoded(0x09, "PCM 8-bit planar",               BlockLayout::Planar8,         6, &MakePcmDecoder),
@@ -89,9 +93,9 @@ inline constexpr std::array kCodecTable{
     Decoded(0x0F, "MPEG Layer II",                  BlockLayout::SharedStream,    2, &MakeMpegLayer2Decoder),
     Decoded(0x10, "MPEG Layer III",                 BlockLayout::SharedStream,    2, &MakeMpegLayer3Decoder),
     Unassigned(0x11),
-    Refused(0x12, "DSP-ADPCM",                      BlockLayout::OffsetTable),
+    Decoded(0x12, "DSP-ADPCM",                      BlockLayout::OffsetTable,     6, &MakeDspAdpcmDecoder),
     Refused(0x13, "PCM 24-bit LE",                  BlockLayout::Unknown),
-    Refused(0x14, "IMA (fixed frames)",             BlockLayout::OffsetTable),
+    Decoded(0x14, "IMA (fixed frames)",             BlockLayout::OffsetTable,     6, &MakeFixedImaDecoder),
     Refused(0x15, "PCM 24-bit BE",                  BlockLayout::Unknown),
     Decoded(0x16, "MicroTalk 5:1",                  BlockLayout::MonoAt0x0C,      6, &MakeMicroTalkDecoder),
     Decoded(0x17, "L3-custom",                      BlockLayout::SharedStream,    6, &MakeL3CustomDecoder),

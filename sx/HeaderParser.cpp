@@ -159,6 +159,11 @@ Status ReadTags(std::span<const std::uint8_t> block, std::size_t pos, bool field
             *slot = value;
         }
         for (std::size_t ch = 0; ch < kCoefficientTags.size(); ++ch) {
+            if (tag == kCoefficientTags[ch]) {
+                info.coefficientBlobs[ch].assign(
+                    block.begin() + static_cast<std::ptrdiff_t>(pos),
+                    block.begin() + static_cast<std::ptrdiff_t>(pos + length));
+            }
             if (tag == kCoefficientTags[ch] && length >= 2 * kCoefficientCount) {
                 std::array<std::int16_t, kCoefficientCount> values{};
                 for (std::size_t i = 0; i < kCoefficientCount; ++i) {

@@ -8,27 +8,6 @@
 namespace sx {
 namespace {
 
-// The shift-and-add expansion; a multiplying form rounds differently.
-inline std::int16_t ExpandNibble(std::uint32_t nibble, ImaState& s) {
-    const std::int32_t step = kImaSteps[s.stepIndex];
-    std::int32_t diff = step >> 3;
-    if (nibble & 1) {
-        diff += step >> 2;
-    }
-    if (nibble & 2) {
-        diff += step >> 1;
-    }
-    if (nibble & 4) {
-        diff += step;
-    }
-    if (nibble & 8) {
-        diff = -diff;
-    }
-    s.predictor = std::clamp(s.predictor + diff, -32768, 32767);
-    s.stepIndex = std::clamp(s.stepIndex + kImaIndexChanges[nibble], 0, kImaMaxStepIndex);
-    return static_cast<std::int16_t>(s.predictor);
-}
-
 // The oldest IMA blocks: each block stores every channel's predictor and step index in the
 // state area at 0x0C, and the channels share the nibbles from 0x14.
 class DviImaDecoder final : public CodecDecoder {
@@ -75,7 +54,7 @@ bool DecodeImaMono(std::span<const std::uint8_t> bytes, std::size_t count, ImaSt
     }
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t byte = bytes[i / 2];
-        out[i] = ExpandNibble(i % 2 == 0 ? byte >> 4 : byte & 0x0F, state);
+        out[i] = ExpandImaNibble(i % 2 == 0 ? byte >> 4 : byte & 0x0F, state);
     }
     return true;
 }
@@ -86,8 +65,8 @@ bool DecodeImaStereo(std::span<const std::uint8_t> bytes, std::size_t count,
         return false;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        out[2 * i] = ExpandNibble(bytes[i] >> 4, state[0]);
-        out[2 * i + 1] = ExpandNibble(bytes[i] & 0x0F, state[1]);
+        out[2 * i] = ExpandImaNibble(bytes[i] >> 4, state[0]);
+        out[2 * i + 1] = ExpandImaNibble(bytes[i] & 0x0F, state[1]);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // DVI/IMA ADPCM as the oldest streams store it: per block a stored predictor and step index for
 // each channel, then nibbles, high nibble first. Pure functions over the bytes of one block.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,28 @@ struct ImaState {
     std::int32_t predictor = 0;
     int stepIndex = 0;  // always kept inside 0..88
 };
+
+// Expands one nibble (0..15) from the running state and returns the new predictor, the output
+// sample. The shift-and-add form: a multiplying form rounds differently.
+inline std::int16_t ExpandImaNibble(std::uint32_t nibble, ImaState& s) {
+    const std::int32_t step = kImaSteps[s.stepIndex];
+    std::int32_t diff = step >> 3;
+    if (nibble & 1) {
+        diff += step >> 2;
+    }
+    if (nibble & 2) {
+        diff += step >> 1;
+    }
+    if (nibble & 4) {
+        diff += step;
+    }
+    if (nibble & 8) {
+        diff = -diff;
+    }
+    s.predictor = std::clamp(s.predictor + diff, -32768, 32767);
+    s.stepIndex = std::clamp(s.stepIndex + kImaIndexChanges[nibble], 0, kImaMaxStepIndex);
+    return static_cast<std::int16_t>(s.predictor);
+}
 
 // The state stored at the start of a block: a predictor and a step index that may lie outside
 // the table, clamped here.

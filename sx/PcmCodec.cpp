@@ -27,7 +27,7 @@ bool IsBigEndian(std::uint32_t codec, bool fieldsBigEndian) {
     return fieldsBigEndian;
 }
 
-class PcmChannelDecoder final : public ChannelDecoder {
+class PcmChannelDecoder final : public CountedChannelDecoder {
   public:
     PcmChannelDecoder(const StreamInfo& info, std::uint32_t) {
         const std::size_t bytes = SampleBytes(info.codec);
@@ -35,17 +35,11 @@ class PcmChannelDecoder final : public ChannelDecoder {
                             IsInterleaved(info.codec) ? info.channels * bytes : bytes};
     }
 
-    Problem DecodeBlock(std::span<const std::uint8_t> area, const DataBlock& block,
-                        std::vector<std::int16_t>& out) override {
-        const std::size_t first = out.size();
-        out.resize(first + block.count);
-        if (!DecodePcmChannel(area, block.count, layout_, out.data() + first, 1)) {
-            return Problem{Status::FramesPastBlock};
-        }
-        return Problem{};
+  private:
+    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out) override {
+        return DecodePcmChannel(area, count, layout_, out, 1);
     }
 
-  private:
     PcmLayout layout_{};
 };
 

@@ -52,6 +52,8 @@ constexpr std::array kStatusTexts{
     StatusText{Status::MonoOnlyInVersion0, false, kCodec,
                "is decoded only in mono in streams of header version 0 (this one has %llu "
                "channels)"},
+    StatusText{Status::MissingCoefficients, false, kCodec,
+               "needs the coefficient table of channel %llu, which the header does not hold"},
     StatusText{Status::BadChannelCount, false, kPlain,
                "unsupported channel count %llu (1 to 6 are supported)"},
     StatusText{Status::BadSampleRate, false, kPlain, "invalid sample rate %llu"},

@@ -27,6 +27,7 @@ enum class Status {
     UnsupportedLayout,
     UnsupportedChannels,
     MonoOnlyInVersion0,
+    MissingCoefficients,
     BadChannelCount,
     BadSampleRate,
     MpegLibraryUnavailable,

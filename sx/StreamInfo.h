@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace sx {
 
@@ -57,6 +58,9 @@ struct StreamInfo {
     bool offsetTable = false;
     // 16 decoder coefficients per channel when the header carries them (in platform byte order).
     std::array<std::optional<std::array<std::int16_t, 16>>, kMaxChannels> coefficients;
+    // The same tags' values as they stand, for codecs whose coefficient tables have a layout of
+    // their own (VADPCM's codebooks); empty where the header has no such tag.
+    std::array<std::vector<std::uint8_t>, kMaxChannels> coefficientBlobs;
 };
 
 }  // namespace sx

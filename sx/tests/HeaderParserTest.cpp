@@ -178,9 +178,16 @@ TEST(Decodable, RefusesCodecsAndLayoutsItDoesNotDecode) {
         Status status;
     };
     const std::vector<Row> rows{
-        {"ps adpcm", 0x05, 1, 2, 22050, Status::UnsupportedCodec},
-        {"dsp adpcm", 0x12, 3, 1, 32000, Status::UnsupportedCodec},
+        {"ps adpcm, oldest blocks", 0x05, 0, 2, 22050, Status::Ok},
+        {"ps adpcm with an offset table", 0x05, 1, 6, 22050, Status::Ok},
+        {"dsp adpcm", 0x12, 3, 1, 32000, Status::Ok},
+        {"dsp adpcm without an offset table", 0x12, 0, 1, 32000, Status::UnsupportedLayout},
+        {"vadpcm", 0x06, 1, 2, 22050, Status::Ok},
+        {"vadpcm without an offset table", 0x06, 0, 1, 22050, Status::UnsupportedLayout},
+        {"fixed-frame ima", 0x14, 2, 6, 24000, Status::Ok},
+        {"fixed-frame ima without an offset table", 0x14, 0, 1, 24000, Status::UnsupportedLayout},
         {"layer i", 0x0E, 3, 2, 44100, Status::UnsupportedCodec},
+        {"atrac3", 0x1A, 3, 2, 44100, Status::UnsupportedCodec},
         {"layer iii with three channels", 0x10, 3, 3, 44100, Status::UnsupportedChannels},
         {"layer ii without an offset table", 0x0F, 0, 2, 44100, Status::UnsupportedLayout},
         {"six-channel L3-custom", 0x17, 3, 6, 48000, Status::Ok},

@@ -10,6 +10,7 @@
 #include "sx/ByteOrder.h"
 #include "sx/Decoder.h"
 #include "tests/support/sx/StreamBuilder.h"
+#include "tests/support/sx/TestBytes.h"
 
 namespace sx {
 namespace {
@@ -207,6 +208,47 @@ TEST(ReadFailure, AnywhereInTheStreamIsAFailureWithNothingKept) {
     }
 }
 
+// Streams of a decoded codec that cannot be decoded as they stand: refused before any output,
+// with the codec's name and what is missing.
+TEST(CodecRefusals, NameTheCodecAndWhatTheStreamLacks) {
+    struct Row {
+        const char* name;
+        std::string header;  // a whole header block; a data block and the end block follow
+        Status status;
+        const char* message;
+    };
+    const std::vector<Row> rows{
+        {"DSP-ADPCM without coefficients", "5343486c10000000 50541000 fdff0000",
+         Status::MissingCoefficients,
+         "codec 0x12 (DSP-ADPCM) needs the coefficient table of channel 1, which the header "
+         "does not hold"},
+        {"DSP-ADPCM with coefficients for channel 1 only",
+         "5343486c34000000 50541000 fd 820102 8f21" + std::string(66, '0') + "ff",
+         Status::MissingCoefficients,
+         "codec 0x12 (DSP-ADPCM) needs the coefficient table of channel 2, which the header "
+         "does not hold"},
+        {"VADPCM in a version-0 stream", "5343486c10000000 50540200 fdff0000",
+         Status::UnsupportedLayout,
+         "codec 0x06 (VADPCM) is not supported in streams of header version 0"},
+        {"VADPCM without a codebook", "5343486c10000000 50540200 800101ff",
+         Status::MissingCoefficients,
+         "codec 0x06 (VADPCM) needs the coefficient table of channel 1, which the header does "
+         "not hold"},
+        {"VADPCM with a codebook too short for its counts",
+         "5343486c18000000 50540200 800101 8f0400000002 ff0000", Status::MissingCoefficients,
+         "codec 0x06 (VADPCM) needs the coefficient table of channel 1, which the header does "
+         "not hold"},
+    };
+    for (const Row& row : rows) {
+        const Bytes stream = HexBytes(
+            row.header + "5343446c 18000000 1c000000 00000000 00000000 00000000" + "5343456c08");
+        const MemoryDecode decoded = DecodeToWav(stream);
+        EXPECT_EQ(decoded.result.problem.status, row.status) << row.name;
+        EXPECT_EQ(Describe(decoded.result.problem), row.message) << row.name;
+        EXPECT_TRUE(decoded.wav.empty()) << row.name;
+    }
+}
+
 TEST(StatusMessages, EveryStatusHasItsOwnLine) {
     std::set<std::string> seen;
     for (int s = 0; s <= static_cast<int>(Status::WavSizeLimit); ++s) {
@@ -235,9 +277,12 @@ using namespace testsupport;
 // loses a sample a shorter cut kept, and what it keeps is the start of the full decode.
 TEST(EveryCut, KeepsAGrowingPrefixOfTheFullDecode) {
     const std::vector<std::pair<StreamKind, int>> kinds{
-        {StreamKind::AdpcmR1, 2},         {StreamKind::AdpcmR3, 3},
-        {StreamKind::StereoPacked, 2},    {StreamKind::Ima, 1},
-        {StreamKind::Pcm8Interleaved, 2}, {StreamKind::FixedLayoutPcm, 2}};
+        {StreamKind::AdpcmR1, 2},          {StreamKind::AdpcmR3, 3},
+        {StreamKind::StereoPacked, 2},     {StreamKind::Ima, 1},
+        {StreamKind::Pcm8Interleaved, 2},  {StreamKind::FixedLayoutPcm, 2},
+        {StreamKind::PsAdpcmOldest, 2},    {StreamKind::PsAdpcmTable, 3},
+        {StreamKind::DspAdpcmPrefixed, 2}, {StreamKind::Vadpcm, 2},
+        {StreamKind::FixedIma, 2}};
     for (const auto& [kind, channels] : kinds) {
         StreamRecipe recipe;
         recipe.kind = kind;

@@ -48,6 +48,7 @@ constexpr double kPcm16 = 0.0;
 constexpr double kPcm8 = 0.02;  // the low byte is dropped
 constexpr double kAdpcm = 0.12;
 constexpr double kIma = 0.12;
+constexpr double kSilenced = 0.5;  // frames flagged silent decode to zeros
 
 std::vector<RoundTripCase> Cases() {
     std::vector<RoundTripCase> rows{
@@ -119,6 +120,36 @@ std::vector<RoundTripCase> Cases() {
          With(Recipe(StreamKind::FixedLayoutPcm, 1), [](auto& s) { s.leadingField = true; }),
          kPcm16},
         {"FixedLayoutImaConsoleStereo", Recipe(StreamKind::FixedLayoutIma, 2, kLongBlocks), kIma},
+        {"PsAdpcmOldestMono", Recipe(StreamKind::PsAdpcmOldest, 1, kLongBlocks), kAdpcm},
+        {"PsAdpcmOldestStereoOddBlocks", Recipe(StreamKind::PsAdpcmOldest, 2), kAdpcm},
+        {"PsAdpcmOldestSixChannelsDefaultRate",
+         With(Recipe(StreamKind::PsAdpcmOldest, 6), [](auto& s) { s.writeSampleRate = false; }),
+         kAdpcm},
+        {"PsAdpcmTableStereo", Recipe(StreamKind::PsAdpcmTable, 2, kLongBlocks), kAdpcm},
+        {"PsAdpcmTableFiveChannelsOddBlocks", Recipe(StreamKind::PsAdpcmTable, 5), kAdpcm},
+        {"PsAdpcmTotalInsideAFrame",
+         With(Recipe(StreamKind::PsAdpcmTable, 2, kLongBlocks),
+              [](auto& s) { s.totalOverride = 1403; }),
+         kAdpcm},
+        {"PsAdpcmSilentFrames",
+         With(Recipe(StreamKind::PsAdpcmOldest, 2, kLongBlocks),
+              [](auto& s) { s.silentFrameEvery = 9; }),
+         kSilenced},
+        {"DspAdpcmBigEndianMono", Recipe(StreamKind::DspAdpcmBigEndian, 1, kLongBlocks), kAdpcm},
+        {"DspAdpcmBigEndianStereoOddBlocks", Recipe(StreamKind::DspAdpcmBigEndian, 2), kAdpcm},
+        {"DspAdpcmBigEndianSixChannelsDefaultRate",
+         With(Recipe(StreamKind::DspAdpcmBigEndian, 6), [](auto& s) { s.writeSampleRate = false; }),
+         kAdpcm},
+        {"DspAdpcmPrefixedStereo", Recipe(StreamKind::DspAdpcmPrefixed, 2, kLongBlocks), kAdpcm},
+        {"DspAdpcmPrefixedThreeChannelsOddBlocks", Recipe(StreamKind::DspAdpcmPrefixed, 3), kAdpcm},
+        {"VadpcmMono", Recipe(StreamKind::Vadpcm, 1, kLongBlocks), kAdpcm},
+        {"VadpcmStereoOddBlocks", Recipe(StreamKind::Vadpcm, 2), kAdpcm},
+        {"VadpcmFourChannelsDefaultRate",
+         With(Recipe(StreamKind::Vadpcm, 4), [](auto& s) { s.writeSampleRate = false; }), kAdpcm},
+        {"FixedImaMono", Recipe(StreamKind::FixedIma, 1, kLongBlocks), kIma},
+        {"FixedImaStereoOddBlocks", Recipe(StreamKind::FixedIma, 2), kIma},
+        {"FixedImaBigEndianSixChannels", Recipe(StreamKind::FixedImaBigEndian, 6, kLongBlocks),
+         kIma},
         {"FixedLayoutNoTotal",
          With(Recipe(StreamKind::FixedLayoutIma, 1, kLongBlocks),
               [](auto& s) { s.writeTotal = false; }),

@@ -5,8 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
-#include "sx/ImaCodec.h"
+#include "tests/support/sx/DspAdpcmEncoder.h"
+#include "tests/support/sx/EncoderParts.h"
+#include "tests/support/sx/FixedImaEncoder.h"
+#include "tests/support/sx/PsAdpcmEncoder.h"
+#include "tests/support/sx/VadpcmEncoder.h"
 
 namespace testsupport {
 namespace {
@@ -14,26 +19,6 @@ namespace {
 constexpr std::size_t kFrameSamples = 28;
 
 // ---- Bytes ---------------------------------------------------------------------------------
-
-void Put8(std::vector<std::uint8_t>& out, unsigned v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void Put16(std::vector<std::uint8_t>& out, unsigned v, bool be) {
-    if (be) {
-        Put8(out, v >> 8), Put8(out, v);
-    } else {
-        Put8(out, v), Put8(out, v >> 8);
-    }
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v, bool be) {
-    if (be) {
-        Put16(out, v >> 16, true), Put16(out, v & 0xFFFF, true);
-    } else {
-        Put16(out, v & 0xFFFF, false), Put16(out, v >> 16, false);
-    }
-}
 
 void PutId(std::vector<std::uint8_t>& out, const char (&id)[5]) {
     for (int i = 0; i < 4; ++i) {
@@ -68,15 +53,6 @@ void PadTo4(std::vector<std::uint8_t>& out) {
 
 // ---- The decoder rules, restated for the simulation ------------------------------------------
 
-std::int32_t Clamp16(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -32768, 32767));
-}
-
-// Division by 256 rounding towards minus infinity, written out rather than as a shift.
-std::int64_t FloorDiv256(std::int64_t v) {
-    return v >= 0 ? v / 256 : -((-v + 255) / 256);
-}
-
 constexpr std::array<int, 4> kTap1{0, 240, 460, 392};
 constexpr std::array<int, 4> kTap2{0, 0, -208, -220};
 
@@ -90,7 +66,7 @@ std::int32_t AdpcmOutput(int nibble, int filter, int shift, bool addHalf, Histor
         static_cast<std::int64_t>(nibble) * (std::int64_t{1} << (20 - shift));
     const std::int64_t sum = scaled + std::int64_t{kTap1[filter]} * h.h1 +
                              std::int64_t{kTap2[filter]} * h.h2 + (addHalf ? 128 : 0);
-    const std::int32_t out = Clamp16(FloorDiv256(sum));
+    const std::int32_t out = Clamp16(FloorDiv(sum, 256));
     h.h2 = h.h1;
     h.h1 = out;
     return out;
@@ -142,9 +118,7 @@ AdpcmFrame EncodeAdpcmFrame(const std::vector<std::int16_t>& target, bool addHal
 
 void PutAdpcmFrame(std::vector<std::uint8_t>& out, const AdpcmFrame& frame) {
     Put8(out, (frame.filter << 4) | frame.shift);
-    for (std::size_t i = 0; i < kFrameSamples; i += 2) {
-        Put8(out, ((frame.nibbles[i] & 0xF) << 4) | (frame.nibbles[i + 1] & 0xF));
-    }
+    PutNibbles(out, frame.nibbles, false);
 }
 
 // An uncompressed frame whose history pair differs from its last samples, so that a decoder
@@ -164,45 +138,19 @@ void PutPcmFrame(std::vector<std::uint8_t>& out, const std::vector<std::int16_t>
     expected.insert(expected.end(), target.begin(), target.end());
 }
 
-struct ImaChannel {
-    std::int32_t predictor = 0;
-    int index = 0;
-};
-
-int ImaEncode(std::int32_t sample, ImaChannel& s) {
-    std::int32_t diff = sample - s.predictor;
-    int nibble = 0;
-    if (diff < 0) {
-        nibble = 8;
-        diff = -diff;
-    }
-    std::int32_t step = sx::kImaSteps[s.index];
-    for (int bit = 4; bit >= 1; bit >>= 1, step >>= 1) {
-        if (diff >= step) {
-            nibble |= bit;
-            diff -= step;
-        }
-    }
-    // The decoder's expansion, restated.
-    const std::int32_t full = sx::kImaSteps[s.index];
-    std::int32_t delta = full >> 3;
-    if (nibble & 1)
-        delta += full >> 2;
-    if (nibble & 2)
-        delta += full >> 1;
-    if (nibble & 4)
-        delta += full;
-    if (nibble & 8)
-        delta = -delta;
-    s.predictor = Clamp16(s.predictor + delta);
-    static constexpr std::array<int, 8> kIndexChange{-1, -1, -1, -1, 2, 4, 6, 8};
-    s.index = std::clamp(s.index + kIndexChange[nibble & 7], 0, 88);
-    return nibble;
-}
-
 // ---- What each kind looks like ----------------------------------------------------------------
 
-enum class Layout { Interleaved, Planar, StereoPacked, AdpcmPerChannel, Ima };
+enum class Layout {
+    Interleaved,
+    Planar,
+    StereoPacked,
+    AdpcmPerChannel,
+    Ima,
+    EncodedChannels,  // one ChannelEncoder per channel
+};
+
+// The codecs whose channels a ChannelEncoder codes.
+enum class ChannelCodec { None, PsAdpcm, DspAdpcm, Vadpcm, FixedIma };
 
 struct KindTraits {
     StreamKind kind;
@@ -222,6 +170,7 @@ struct KindTraits {
     bool addHalf;
     bool pcmFrames;
     std::uint32_t defaultRate;
+    ChannelCodec channelCodec = ChannelCodec::None;
 };
 
 constexpr std::uint32_t kNoRate = 0;
@@ -261,12 +210,77 @@ const std::array kKinds{
                Layout::Planar, 2, false, false, false, false, false, false, kNoRate},
     KindTraits{StreamKind::FixedLayoutIma, "FixedLayoutIma", KindTraits::Fixed, 0, {}, 0x02, {}, {},
                Layout::Ima, 0, false, false, false, false, false, false, kNoRate},
+    KindTraits{StreamKind::PsAdpcmOldest, "PsAdpcmOldest", KindTraits::Patch, 0x01, {}, {}, {}, {},
+               Layout::EncodedChannels, 0, false, false, false, false, false, false, 22050, ChannelCodec::PsAdpcm},
+    KindTraits{StreamKind::PsAdpcmTable, "PsAdpcmTable", KindTraits::Patch, 0x05, {}, {}, {}, {},
+               Layout::EncodedChannels, 0, false, false, true, false, false, false, 22050, ChannelCodec::PsAdpcm},
+    KindTraits{StreamKind::DspAdpcmBigEndian, "DspAdpcmBigEndian", KindTraits::Patch, 0x10, {}, {}, {}, {},
+               Layout::EncodedChannels, 0, false, true, true, false, false, false, 32000, ChannelCodec::DspAdpcm},
+    KindTraits{StreamKind::DspAdpcmPrefixed, "DspAdpcmPrefixed", KindTraits::Patch, 0x14, {}, {}, {}, {},
+               Layout::EncodedChannels, 0, false, false, true, true, false, false, 32000, ChannelCodec::DspAdpcm},
+    KindTraits{StreamKind::Vadpcm, "Vadpcm", KindTraits::Patch, 0x02, 1, {}, {}, {},
+               Layout::EncodedChannels, 0, false, true, true, false, false, false, 22050, ChannelCodec::Vadpcm},
+    KindTraits{StreamKind::FixedIma, "FixedIma", KindTraits::Patch, 0x07, {}, {}, 0x14, {},
+               Layout::EncodedChannels, 0, false, false, true, false, false, false, 24000, ChannelCodec::FixedIma},
+    KindTraits{StreamKind::FixedImaBigEndian, "FixedImaBigEndian", KindTraits::Patch, 0x06, {}, {}, 0x14, {},
+               Layout::EncodedChannels, 0, false, true, true, false, false, false, 24000, ChannelCodec::FixedIma},
 };
 // clang-format on
 
 const KindTraits& TraitsOf(StreamKind kind) {
     return *std::find_if(kKinds.begin(), kKinds.end(),
                          [&](const KindTraits& t) { return t.kind == kind; });
+}
+
+// The decoder coefficients of channels 1 to 6, for the codecs that need them.
+void PutCoefficientTags(std::vector<std::uint8_t>& block, const KindTraits& t, int channels) {
+    constexpr std::array<std::uint8_t, 6> kTags{0x8F, 0x90, 0x91, 0xAB, 0xAC, 0xAD};
+    for (int ch = 0; ch < channels; ++ch) {
+        Bytes value;
+        if (t.channelCodec == ChannelCodec::DspAdpcm) {
+            // 16 coefficients in the platform's byte order, then a byte that is not used.
+            for (const std::int16_t c : DspCoefficientsFor(ch)) {
+                Put16(value, static_cast<std::uint16_t>(c), t.fieldsBigEndian);
+            }
+            Put8(value, 0x5A);
+        } else if (t.channelCodec == ChannelCodec::Vadpcm) {
+            value = VadpcmCodebookBlob(VadpcmCodebookFor(ch));
+        } else {
+            return;
+        }
+        Put8(block, kTags[ch]);
+        Put8(block, static_cast<unsigned>(value.size()));
+        block.insert(block.end(), value.begin(), value.end());
+    }
+}
+
+std::unique_ptr<ChannelEncoder> MakeChannelEncoder(const KindTraits& t, const StreamRecipe& recipe,
+                                                   int channel) {
+    switch (t.channelCodec) {
+        case ChannelCodec::PsAdpcm:
+            return std::make_unique<PsAdpcmEncoder>(recipe.silentFrameEvery);
+        case ChannelCodec::DspAdpcm:
+            return std::make_unique<DspAdpcmEncoder>(DspCoefficientsFor(channel));
+        case ChannelCodec::Vadpcm:
+            return std::make_unique<VadpcmEncoder>(VadpcmCodebookFor(channel));
+        case ChannelCodec::FixedIma:
+            return std::make_unique<FixedImaEncoder>();
+        case ChannelCodec::None:
+            break;
+    }
+    return nullptr;
+}
+
+// PS-ADPCM blocks hold whole frames, as a decoder counts their samples from their size.
+std::vector<std::uint32_t> BlockCountsFor(const KindTraits& t,
+                                          const std::vector<std::uint32_t>& asked) {
+    std::vector<std::uint32_t> counts = asked;
+    if (t.channelCodec == ChannelCodec::PsAdpcm) {
+        for (auto& count : counts) {
+            count = (count + 27) / 28 * 28;
+        }
+    }
+    return counts;
 }
 
 std::vector<std::uint8_t> HeaderBlock(const StreamRecipe& recipe, const KindTraits& t,
@@ -319,6 +333,7 @@ std::vector<std::uint8_t> HeaderBlock(const StreamRecipe& recipe, const KindTrai
             PutTag(block, 0x85, total);
         if (t.codec2Tag)
             PutTag(block, 0xA0, *t.codec2Tag);
+        PutCoefficientTags(block, t, recipe.channels);
         Put8(block, 0xFF);
     }
     PadTo4(block);
@@ -350,14 +365,15 @@ std::vector<std::int16_t> MakeSignal(std::size_t frames, int channels, std::uint
 EncodedStream EncodeStream(const StreamRecipe& recipe) {
     const KindTraits& t = TraitsOf(recipe.kind);
     const int channels = recipe.channels;
+    const std::vector<std::uint32_t> blockCounts = BlockCountsFor(t, recipe.blockCounts);
     std::uint64_t sum = 0;
-    for (auto c : recipe.blockCounts)
+    for (auto c : blockCounts)
         sum += c;
     const std::uint32_t total = recipe.totalOverride.value_or(static_cast<std::uint32_t>(sum));
 
     EncodedStream result;
     result.sampleRate = (recipe.writeSampleRate || t.defaultRate == kNoRate)
-                            ? 32000 - 7 * recipe.seed
+                            ? recipe.sampleRate.value_or(32000 - 7 * recipe.seed)
                             : t.defaultRate;
     result.signal = MakeSignal(sum, channels, recipe.seed);
 
@@ -365,14 +381,18 @@ EncodedStream EncodeStream(const StreamRecipe& recipe) {
     out = HeaderBlock(recipe, t, result.sampleRate, total);
     PutId(out, "SCCl");
     Put32(out, 12, recipe.bigEndianSizes);
-    Put32(out, static_cast<std::uint32_t>(recipe.blockCounts.size()), false);
+    Put32(out, static_cast<std::uint32_t>(blockCounts.size()), false);
 
     std::vector<History> adpcm(channels);
-    std::vector<ImaChannel> ima(channels);
+    std::vector<ImaEncoderState> ima(channels);
     std::vector<int> framesSoFar(channels, 0);
     std::vector<std::vector<std::int16_t>> expected(channels);
+    std::vector<std::unique_ptr<ChannelEncoder>> encoders;
+    for (int ch = 0; ch < channels; ++ch) {
+        encoders.push_back(MakeChannelEncoder(t, recipe, ch));
+    }
     std::size_t first = 0;
-    for (const std::uint32_t count : recipe.blockCounts) {
+    for (const std::uint32_t count : blockCounts) {
         auto channelSamples = [&](int ch) {
             std::vector<std::int16_t> s(count);
             for (std::uint32_t i = 0; i < count; ++i)
@@ -382,7 +402,9 @@ EncodedStream EncodeStream(const StreamRecipe& recipe) {
         std::vector<std::uint8_t> block;
         PutId(block, "SCDl");
         Put32(block, 0, false);
-        Put32(block, count, t.fieldsBigEndian);
+        // A PS-ADPCM decoder must not read the count field: make it wrong.
+        const bool countFromSize = t.channelCodec == ChannelCodec::PsAdpcm;
+        Put32(block, countFromSize ? count + 1 : count, t.fieldsBigEndian);
 
         // Each channel's bytes, in the order the layout keeps them.
         std::vector<std::vector<std::uint8_t>> areas(channels);
@@ -423,6 +445,13 @@ EncodedStream EncodeStream(const StreamRecipe& recipe) {
                         expected[ch].insert(expected[ch].end(), frame.output.begin(),
                                             frame.output.end());
                     }
+                    break;
+                case Layout::EncodedChannels:
+                    if (t.historyPrefix) {
+                        Put16(area, 0xBEEF, false),
+                            Put16(area, 0x7FFF, false);  // stored history, skipped
+                    }
+                    encoders[ch]->EncodeBlock(target, area, expected[ch]);
                     break;
                 case Layout::Ima:
                     break;
@@ -469,7 +498,7 @@ EncodedStream EncodeStream(const StreamRecipe& recipe) {
             // The state stored for each channel is the running state at the block's start.
             std::vector<std::uint8_t> state;
             for (int ch = 0; ch < 2; ++ch) {
-                const ImaChannel s = ch < channels ? ima[ch] : ImaChannel{};
+                const ImaEncoderState s = ch < channels ? ima[ch] : ImaEncoderState{};
                 Put16(state, static_cast<std::uint16_t>(s.predictor), false);
                 Put16(state, static_cast<std::uint16_t>(s.index), false);
             }
@@ -477,7 +506,7 @@ EncodedStream EncodeStream(const StreamRecipe& recipe) {
             std::vector<std::vector<int>> nibbles(channels);
             for (int ch = 0; ch < channels; ++ch) {
                 for (auto v : channelSamples(ch)) {
-                    nibbles[ch].push_back(ImaEncode(v, ima[ch]));
+                    nibbles[ch].push_back(ImaEncodeNibble(v, ima[ch]));
                     expected[ch].push_back(static_cast<std::int16_t>(ima[ch].predictor));
                 }
             }
@@ -512,6 +541,9 @@ EncodedStream EncodeStream(const StreamRecipe& recipe) {
                 for (int i = 0; i < 8; ++i)
                     Put8(block, 0x5A);  // stored history, skipped
             }
+            if (countFromSize) {
+                Put32(block, 0xC0FFEE, false);  // the second field of unknown meaning
+            }
             block.insert(block.end(), shared.begin(), shared.end());
             for (auto& area : areas)
                 block.insert(block.end(), area.begin(), area.end());
@@ -524,7 +556,7 @@ EncodedStream EncodeStream(const StreamRecipe& recipe) {
     PutId(out, "SCEl");
     Put32(out, 8, recipe.bigEndianSizes);
     if (recipe.cutEndBlock)
-        out.resize(out.size() - 3);
+        out.erase(out.end() - 3, out.end());
 
     const std::size_t frames = std::min<std::uint64_t>(sum, recipe.writeTotal ? total : sum);
     for (std::size_t i = 0; i < frames; ++i) {

@@ -27,6 +27,13 @@ enum class StreamKind {
     Ima,                    // desktop codec1 0x02, version 0
     FixedLayoutPcm,         // PATl header with a TMpl section, planar 16-bit PCM
     FixedLayoutIma,         // PATl header with a TMxl section, IMA
+    PsAdpcmOldest,          // first disc console, version 0: equal parts after a 16-byte header
+    PsAdpcmTable,           // second disc console, version 1: offset table
+    DspAdpcmBigEndian,      // big-endian console default: big-endian coefficients
+    DspAdpcmPrefixed,       // little-endian handheld: 4 bytes of stored history per channel
+    Vadpcm,                 // cartridge console with a version tag 1: codebooks, offset table
+    FixedIma,               // little-endian console naming codec 0x14
+    FixedImaBigEndian,      // big-endian console naming codec 0x14: frame headers stay LE
 };
 
 std::string StreamKindName(StreamKind kind);
@@ -34,15 +41,19 @@ std::string StreamKindName(StreamKind kind);
 struct StreamRecipe {
     StreamKind kind = StreamKind::AdpcmR2;
     int channels = 1;
+    // Samples per block; PS-ADPCM blocks hold whole frames, so their counts are rounded up to
+    // a multiple of 28.
     std::vector<std::uint32_t> blockCounts{28};
     bool bigEndianSizes = false;
     bool leadingField = false;                   // an unknown u32 before "PT"
     bool writeSampleRate = true;                 // false: leave the rate to the platform default
+    std::optional<std::uint32_t> sampleRate;     // the rate written (else one the seed varies)
     bool writeTotal = true;                      // the total-samples tag
     std::optional<std::uint32_t> totalOverride;  // a total other than the sum of the blocks
-    int pcmFrameEvery = 0;    // per-channel ADPCM: every n-th frame uncompressed (0xEE)
-    bool cutEndBlock = true;  // end just past the byte 0x08 of the end block, as extracted
-    std::uint32_t seed = 1;   // varies the signal
+    int pcmFrameEvery = 0;     // per-channel ADPCM: every n-th frame uncompressed (0xEE)
+    int silentFrameEvery = 0;  // PS-ADPCM: every n-th frame flagged silent
+    bool cutEndBlock = true;   // end just past the byte 0x08 of the end block, as extracted
+    std::uint32_t seed = 1;    // varies the signal
 };
 
 struct EncodedStream {
