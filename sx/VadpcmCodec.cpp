@@ -20,27 +20,37 @@ void DecodeFrame(const std::uint8_t* frame, std::size_t count, const VadpcmBook&
                  VadpcmHistory& h, std::int16_t* out) {
     const int shift = frame[0] >> 4;
     const auto& vectors = book[std::min(frame[0] & 0x0F, kMaxPredictor)];
-    std::array<std::int64_t, kVadpcmFrameSamples> codes{};
+    std::array<std::int64_t, kVadpcmFrameSamples> codes;
     for (std::size_t i = 0; i < kVadpcmFrameSamples; ++i) {
         // Sample 2k is the high nibble of byte 1 + k, sample 2k + 1 the low one.
         const std::uint8_t byte = frame[1 + i / 2];
         const std::uint32_t nibble = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
         codes[i] = std::int64_t{static_cast<std::int32_t>(nibble << 28) >> 28} * (1 << shift);
     }
-    std::array<std::int32_t, kVadpcmFrameSamples> samples{};
+    std::array<std::int32_t, kVadpcmFrameSamples> samples;
     std::int32_t h1 = h.h1;
     std::int32_t h2 = h.h2;
     for (std::size_t first = 0; first < count; first += kVadpcmVectorSamples) {
         const std::int64_t* code = &codes[first];
+        // 64 bits: large scales and coefficients of damaged data overflow 32. Each sample sums
+        // the weighed history, its own code and the vector's earlier codes. The loops have fixed
+        // bounds; unrolling the triangle of earlier codes (GCC and Clang read the pragma) makes
+        // this codec, the slowest here, about a tenth faster.
+        std::array<std::int64_t, kVadpcmVectorSamples> sums;
         for (std::size_t k = 0; k < kVadpcmVectorSamples; ++k) {
-            // 64 bits: large scales and coefficients of damaged data overflow 32.
-            std::int64_t sum = std::int64_t{vectors[0][k]} * h2 + std::int64_t{vectors[1][k]} * h1;
-            for (std::size_t m = 0; m < k; ++m) {
-                sum += code[m] * vectors[1][k - 1 - m];
+            sums[k] = std::int64_t{vectors[0][k]} * h2 + std::int64_t{vectors[1][k]} * h1 +
+                      code[k] * (1 << kFractionBits);
+        }
+#pragma GCC unroll 8
+        for (std::size_t m = 0; m + 1 < kVadpcmVectorSamples; ++m) {
+#pragma GCC unroll 8
+            for (std::size_t k = m + 1; k < kVadpcmVectorSamples; ++k) {
+                sums[k] += code[m] * vectors[1][k - 1 - m];
             }
-            const std::int64_t value = (code[k] * (1 << kFractionBits) + sum) >> kFractionBits;
-            samples[first + k] =
-                static_cast<std::int32_t>(std::clamp<std::int64_t>(value, -32768, 32767));
+        }
+        for (std::size_t k = 0; k < kVadpcmVectorSamples; ++k) {
+            samples[first + k] = static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(sums[k] >> kFractionBits, -32768, 32767));
         }
         // The next vector is predicted from this one's last two samples.
         h2 = samples[first + kVadpcmVectorSamples - 2];
