@@ -1,24 +1,27 @@
-// Converter benchmark: decodes a 10-minute 44.1 kHz stereo stream of each main ADPCM kind (R1,
-// R2 and the stereo-packed form), a 10-minute 22.05 kHz mono stream of each MicroTalk ratio
-// (10:1 and 5:1) and a 10-minute 44.1 kHz stereo stream of each MPEG-based codec (Layer II,
-// Layer III, L3-custom), and prints the time, the multiple of real time and the peak memory. The
-// stream is written to a file block by block and decoded from that file, so that neither side
-// holds the whole stream; a 1-minute run before it shows that the peak does not grow with the
-// stream's length. The MPEG streams repeat ten seconds of a real encoder's frames; the encoder
-// runs in a child process, so that its memory is not counted.
+// Converter benchmark: decodes a long stream of every codec the converter decodes and prints the
+// time, the multiple of real time and the peak memory of the decode. The music codecs are
+// measured on 44.1 kHz stereo made by the tests' encoders (a few seconds of blocks of 2000
+// samples, or of four MPEG frames, repeated to the length asked for); the speech codec on
+// 22.05 kHz mono of random frames of its test encoder, in blocks of three frames as in real
+// streams. Each stream is written to a file block by block, by a child process so that the
+// encoders' memory is not the decoder's, and decoded from that file, so that neither side holds
+// the whole stream; a
+// 1-minute run before each long one shows whether the peak grows with the stream's length. The
+// decode alone is timed as the best of three runs; decoding into a WAV file once.
 //
-// Run: build/bin/kestrin-sx-benchmark [minutes] [directory for the stream and WAV files, default
-// /tmp]
+// Run: build/bin/kestrin-sx-benchmark [minutes, default 10] [directory for the files, default
+// the system's temporary directory] [a part of the codec names to run, default all]
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,56 +32,22 @@
 #include "tests/support/sx/MicroTalkTestEncoder.h"
 #include "tests/support/sx/MpegStreamBuilder.h"
 #include "tests/support/sx/MpegTestEncoders.h"
+#include "tests/support/sx/StreamBuilder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::StreamKind;
 
 constexpr std::uint32_t kRate = 44100;
-constexpr std::uint32_t kChannels = 2;
-constexpr std::uint32_t kBlockSamples = 2000;  // not a multiple of 28, as in real streams
-constexpr std::uint32_t kFrameSamples = 28;
+constexpr int kChannels = 2;
+constexpr std::uint32_t kBlockSamples = 2000;  // not a multiple of any codec's frame
+constexpr std::size_t kBlocksEncoded = 60;     // about 2.7 seconds, repeated
+constexpr int kRuns = 3;
 
-enum class Kind { R1, R2, StereoPacked, MicroTalk10, MicroTalk5, Layer2, Layer3, L3Custom };
-
-// The speech codec's streams: 22.05 kHz mono in blocks of three 432-sample frames, as in real
-// streams.
+// The speech codec's streams: 22.05 kHz mono in blocks of three 432-sample frames.
 constexpr std::uint32_t kSpeechRate = 22050;
 constexpr std::uint32_t kSpeechBlockSamples = 1296;
-
-bool IsSpeech(Kind kind) {
-    return kind == Kind::MicroTalk10 || kind == Kind::MicroTalk5;
-}
-
-bool IsMpeg(Kind kind) {
-    return kind == Kind::Layer2 || kind == Kind::Layer3 || kind == Kind::L3Custom;
-}
-
-std::uint32_t RateOf(Kind kind) {
-    return IsSpeech(kind) ? kSpeechRate : kRate;
-}
-
-const char* nameOf(Kind kind) {
-    switch (kind) {
-        case Kind::R1:
-            return "R1";
-        case Kind::R2:
-            return "R2";
-        case Kind::StereoPacked:
-            return "stereo-packed";
-        case Kind::MicroTalk10:
-            return "microtalk-10-1";
-        case Kind::MicroTalk5:
-            return "microtalk-5-1";
-        case Kind::Layer2:
-            return "layer-2";
-        case Kind::Layer3:
-            return "layer-3";
-        case Kind::L3Custom:
-            return "l3-custom";
-    }
-    return "";
-}
 
 struct Random {
     std::uint32_t state = 2463534242u;
@@ -90,23 +59,44 @@ struct Random {
     }
 };
 
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    std::uint8_t b[4];
-    sx::StoreU32Le(b, v);
-    out.insert(out.end(), b, b + 4);
+void Write(std::ofstream& file, const std::uint8_t* bytes, std::size_t size) {
+    file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
 }
 
-void putText(std::vector<std::uint8_t>& out, const char* text) {
-    while (*text != 0)
-        out.push_back(static_cast<std::uint8_t>(*text++));
-}
+// Writes a stream of `total` samples per channel to `path`: the encoded stream's header block
+// (which states `total`), then its data blocks over and over, then the end block.
+void WriteStream(const fs::path& path, StreamKind kind, std::uint32_t total) {
+    testsupport::StreamRecipe recipe;
+    recipe.kind = kind;
+    recipe.channels = kChannels;
+    recipe.blockCounts.assign(kBlocksEncoded, kBlockSamples);
+    recipe.sampleRate = kRate;
+    recipe.totalOverride = total;
+    const std::vector<std::uint8_t> stream = testsupport::EncodeStream(recipe).bytes;
 
-// An ADPCM frame with a valid filter, a moderate shift and random nibbles: the decoder does the
-// same work whatever the nibbles say.
-void putFrame(std::vector<std::uint8_t>& out, Random& random, std::size_t nibbleBytes) {
-    out.push_back(static_cast<std::uint8_t>(((random.next() % 4) << 4) | (6 + random.next() % 7)));
-    for (std::size_t i = 0; i < nibbleBytes; ++i)
-        out.push_back(static_cast<std::uint8_t>(random.next()));
+    // Block by block, by the little-endian sizes the encoder writes.
+    std::vector<std::pair<std::size_t, std::size_t>> dataBlocks;
+    std::size_t headerSize = 0;
+    for (std::size_t at = 0; at + 8 <= stream.size();) {
+        const std::uint32_t id = sx::LoadU32Be(&stream[at]);
+        const std::uint32_t size = sx::LoadU32Le(&stream[at + 4]);
+        if (at == 0) {
+            headerSize = size;
+        } else if (id == sx::FourCc("SCDl")) {
+            dataBlocks.emplace_back(at, size);
+        }
+        at += size;
+    }
+    // Each data block adds as many samples as the encoded stream's blocks, on average.
+    const std::uint64_t perPass = std::uint64_t{kBlocksEncoded} * kBlockSamples;
+    std::ofstream file(path, std::ios::binary);
+    Write(file, stream.data(), headerSize);
+    for (std::uint64_t done = 0; done < total; done += perPass) {
+        for (const auto& [at, size] : dataBlocks) {
+            Write(file, &stream[at], size);
+        }
+    }
+    file.write("SCEl\x08", 5);
 }
 
 // Random RELP frames of the test encoder. Only the first reflection coefficient varies, but the
@@ -140,8 +130,8 @@ void WriteBytes(std::ofstream& file, const std::vector<std::uint8_t>& bytes) {
                static_cast<std::streamsize>(bytes.size()));
 }
 
-void WriteSpeechStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
-    const bool fiveToOne = kind == Kind::MicroTalk5;
+// Writes a speech stream of `totalSamples` samples, block by block, from random frames.
+void WriteSpeechStream(const fs::path& path, bool fiveToOne, std::uint32_t totalSamples) {
     testsupport::MicroTalkStreamHeader header;
     // 10:1 as a version-2 console stream, 5:1 as a version-3 one (the plain-sample revision).
     header.platform = fiveToOne ? 0x0A : 0x07;
@@ -169,14 +159,16 @@ void WriteSpeechStream(const fs::path& path, Kind kind, std::uint32_t totalSampl
 // Ten seconds of a real encoder's frames: Layer II at 192 kbit/s, Layer III at 128 kbit/s
 // without bit reservoir (so that the frames can repeat), and the same Layer III frames as the
 // granule frames of L3-custom.
-std::vector<testsupport::Bytes> MpegItems(Kind kind) {
+enum class MpegKind { Layer2, Layer3, L3Custom };
+
+std::vector<testsupport::Bytes> MpegItems(MpegKind kind) {
     using namespace testsupport;
     const std::vector<std::int16_t> signal = MpegTestSignal(10 * kRate, kChannels, 1);
-    if (kind == Kind::Layer2) {
+    if (kind == MpegKind::Layer2) {
         return SplitMpegFrames(EncodeLayer2(signal, kChannels, kRate, 192));
     }
     std::vector<Bytes> frames = SplitMpegFrames(EncodeLayer3(signal, kChannels, kRate, 128, false));
-    if (kind == Kind::Layer3) {
+    if (kind == MpegKind::Layer3) {
         return frames;
     }
     std::vector<Bytes> granules;
@@ -190,15 +182,17 @@ std::vector<testsupport::Bytes> MpegItems(Kind kind) {
 
 // Four MPEG frames a block, the encoded frames repeated as often as the length needs; the first
 // block's count leaves out the start delay.
-void WriteMpegStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
+void WriteMpegStream(const fs::path& path, MpegKind kind, std::uint32_t totalSamples) {
     const std::vector<testsupport::Bytes> items = MpegItems(kind);
-    const std::uint32_t itemSamples = kind == Kind::L3Custom ? 576 : 1152;
-    const std::uint32_t perBlock = kind == Kind::L3Custom ? 8 : 4;
-    const std::uint32_t delay = kind == Kind::Layer2 ? 481 : kind == Kind::L3Custom ? 1105 : 0;
+    const std::uint32_t itemSamples = kind == MpegKind::L3Custom ? 576 : 1152;
+    const std::uint32_t perBlock = kind == MpegKind::L3Custom ? 8 : 4;
+    const std::uint32_t delay = kind == MpegKind::Layer2     ? 481
+                                : kind == MpegKind::L3Custom ? 1105
+                                                             : 0;
     testsupport::MpegStreamRecipe recipe;
-    recipe.codec = kind == Kind::Layer2   ? testsupport::kCodecMpegLayer2
-                   : kind == Kind::Layer3 ? testsupport::kCodecMpegLayer3
-                                          : testsupport::kCodecL3Custom;
+    recipe.codec = kind == MpegKind::Layer2   ? testsupport::kCodecMpegLayer2
+                   : kind == MpegKind::Layer3 ? testsupport::kCodecMpegLayer3
+                                              : testsupport::kCodecL3Custom;
     recipe.channels = kChannels;
     recipe.sampleRate = kRate;
     recipe.total = totalSamples;
@@ -219,141 +213,139 @@ void WriteMpegStream(const fs::path& path, Kind kind, std::uint32_t totalSamples
                {testsupport::kMpegExtractedEnd.begin(), testsupport::kMpegExtractedEnd.end()});
 }
 
-// The encoders run in a child process: their memory is not the decoder's.
-void WriteMpegStreamApart(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
+struct Codec {
+    const char* name;
+    std::uint32_t rate;
+    int channels;
+    // Writes a stream of `total` samples per channel to the file.
+    std::function<void(const fs::path&, std::uint32_t total)> write;
+};
+
+Codec Encoded(const char* name, StreamKind kind) {
+    return Codec{name, kRate, kChannels, [kind](const fs::path& path, std::uint32_t total) {
+                     WriteStream(path, kind, total);
+                 }};
+}
+
+Codec Mpeg(const char* name, MpegKind kind) {
+    return Codec{name, kRate, kChannels, [kind](const fs::path& path, std::uint32_t total) {
+                     WriteMpegStream(path, kind, total);
+                 }};
+}
+
+Codec Speech(const char* name, bool fiveToOne) {
+    return Codec{name, kSpeechRate, 1, [fiveToOne](const fs::path& path, std::uint32_t total) {
+                     WriteSpeechStream(path, fiveToOne, total);
+                 }};
+}
+
+const std::vector<Codec> kCodecs{
+    Encoded("PCM 16-bit interleaved", StreamKind::Pcm16Interleaved),
+    Encoded("PCM 8-bit interleaved", StreamKind::Pcm8Interleaved),
+    Encoded("PCM 16-bit planar", StreamKind::Pcm16LePlanarTable),
+    Encoded("PCM 8-bit planar", StreamKind::Pcm8PlanarOldest),
+    Encoded("4-bit ADPCM stereo-packed", StreamKind::StereoPacked),
+    Encoded("4-bit ADPCM version 0", StreamKind::AdpcmOldest),
+    Encoded("4-bit ADPCM R1", StreamKind::AdpcmR1),
+    Encoded("4-bit ADPCM R2", StreamKind::AdpcmR2),
+    Encoded("DVI/IMA ADPCM", StreamKind::Ima),
+    Encoded("PS-ADPCM", StreamKind::PsAdpcmTable),
+    Encoded("DSP-ADPCM", StreamKind::DspAdpcmBigEndian),
+    Encoded("VADPCM", StreamKind::Vadpcm),
+    Encoded("IMA (fixed frames)", StreamKind::FixedIma),
+    // 10:1 as a version-2 stream with half the excitation coded, 5:1 as the revision with
+    // plain-sample frames.
+    Speech("MicroTalk 10:1", false),
+    Speech("MicroTalk 5:1", true),
+    // Four MPEG frames (4608 samples) a block: a real encoder's frames, Layer III without the
+    // bit reservoir so that they can repeat, and the same frames as the granules of L3-custom.
+    Mpeg("MPEG Layer II", MpegKind::Layer2),
+    Mpeg("MPEG Layer III", MpegKind::Layer3),
+    Mpeg("L3-custom", MpegKind::L3Custom),
+};
+
+// Writes the codec's stream in a child process: the encoders' memory is not the decoder's.
+void WriteApart(const Codec& codec, const fs::path& path, std::uint32_t total) {
     const pid_t child = fork();
     if (child == 0) {
-        WriteMpegStream(path, kind, totalSamples);
+        codec.write(path, total);
         std::_Exit(0);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
-        std::printf("%s: the stream could not be written\n", nameOf(kind));
+        std::printf("%s: the stream could not be written\n", codec.name);
         std::exit(1);
     }
-}
-
-// Writes the stream to `path` one block at a time.
-void writeStream(const fs::path& path, Kind kind, std::uint32_t totalSamples) {
-    if (IsSpeech(kind)) {
-        WriteSpeechStream(path, kind, totalSamples);
-        return;
-    }
-    if (IsMpeg(kind)) {
-        WriteMpegStreamApart(path, kind, totalSamples);
-        return;
-    }
-    std::ofstream file(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
-    putText(bytes, "SCHl");
-    Put32(bytes, 0);
-    putText(bytes, "PT");
-    bytes.insert(bytes.end(), {0x00, 0x00, 0xFD});  // desktop platform
-    if (kind == Kind::StereoPacked) {
-        bytes.insert(bytes.end(), {0x83, 0x01, 0x07});  // codec1: 4-bit ADPCM, version 0
-    } else {
-        bytes.insert(bytes.end(),
-                     {0x80, 0x01, static_cast<std::uint8_t>(kind == Kind::R1 ? 1 : 2)});
-    }
-    bytes.insert(bytes.end(), {0x82, 0x01, kChannels, 0x84, 0x02, kRate >> 8, kRate & 0xFF, 0x85,
-                               0x04, static_cast<std::uint8_t>(totalSamples >> 24),
-                               static_cast<std::uint8_t>(totalSamples >> 16),
-                               static_cast<std::uint8_t>(totalSamples >> 8),
-                               static_cast<std::uint8_t>(totalSamples), 0xFF});
-    while (bytes.size() % 4 != 0)
-        bytes.push_back(0);
-    sx::StoreU32Le(&bytes[4], static_cast<std::uint32_t>(bytes.size()));
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-
-    Random random;
-    for (std::uint32_t done = 0; done < totalSamples; done += kBlockSamples) {
-        const std::uint32_t count = std::min(kBlockSamples, totalSamples - done);
-        const std::uint32_t frames = (count + kFrameSamples - 1) / kFrameSamples;
-        bytes.clear();
-        putText(bytes, "SCDl");
-        Put32(bytes, 0);
-        Put32(bytes, count);
-        if (kind == Kind::StereoPacked) {
-            bytes.insert(bytes.end(), 8, 0);  // stored history
-            for (std::uint32_t f = 0; f < frames; ++f)
-                putFrame(bytes, random, 29);
-        } else {
-            const std::uint32_t prefix = kind == Kind::R1 ? 4 : 0;
-            const std::uint32_t area = prefix + frames * 15;
-            Put32(bytes, 0);
-            Put32(bytes, area);
-            for (std::uint32_t ch = 0; ch < kChannels; ++ch) {
-                bytes.insert(bytes.end(), prefix, 0);
-                for (std::uint32_t f = 0; f < frames; ++f)
-                    putFrame(bytes, random, 14);
-            }
-        }
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-        sx::StoreU32Le(&bytes[4], static_cast<std::uint32_t>(bytes.size()));
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    file.write("SCEl\x08", 5);
 }
 
 // Counts the bytes and keeps none: the decode alone, without the disk.
 class CountingSink : public sx::ByteSink {
   public:
-    bool Write(std::span<const std::uint8_t> bytes) override {
-        size_ += bytes.size();
-        return true;
-    }
+    bool Write(std::span<const std::uint8_t>) override { return true; }
     bool RewriteStart(std::span<const std::uint8_t>) override { return true; }
-    std::uint64_t size() const { return size_; }
-
-  private:
-    std::uint64_t size_ = 0;
 };
 
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// The resident-memory high-water mark, reset before each decode so that it shows the decode's
+// own peak (the program's baseline included).
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double PeakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atof(line.c_str() + 6) / 1024.0;
+        }
+    }
+    return 0;
 }
 
 template <typename Decode>
-double seconds(Decode decode) {
+double Seconds(Decode decode) {
     const auto start = std::chrono::steady_clock::now();
     decode();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void measure(Kind kind, double minutes, const fs::path& dir) {
-    const auto total = static_cast<std::uint32_t>(minutes * 60 * RateOf(kind));
-    const fs::path stream = dir / ("kestrin_sx_benchmark_" + std::string(nameOf(kind)) + ".asf");
-    const fs::path wav = dir / ("kestrin_sx_benchmark_" + std::string(nameOf(kind)) + ".wav");
-    writeStream(stream, kind, total);
-    const double audioSeconds = double(total) / RateOf(kind);
+void Measure(const Codec& codec, double minutes, const fs::path& dir) {
+    const auto total = static_cast<std::uint32_t>(minutes * 60 * codec.rate);
+    const fs::path stream = dir / "kestrin_sx_benchmark.asf";
+    const fs::path wav = dir / "kestrin_sx_benchmark.wav";
+    WriteApart(codec, stream, total);
+    const double audioSeconds = double(total) / codec.rate;
 
     CountingSink counter;
     sx::DecodeResult result;
-    const double decodeOnly = seconds([&] {
-        sx::FileSource source(stream);
-        result = sx::DecodeStream(source, counter);
-    });
+    // The best of a few runs: the machine is shared, and a run can only be slowed down.
+    double decodeOnly = 1e9;
+    double peak = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        ResetPeakMemory();
+        decodeOnly = std::min(decodeOnly, Seconds([&] {
+                                  sx::FileSource source(stream);
+                                  result = sx::DecodeStream(source, counter);
+                              }));
+        peak = std::max(peak, PeakMegabytes());
+    }
     if (result.problem.status != sx::Status::Ok || result.frames != total) {
-        std::printf("%s: decode failed: %s\n", nameOf(kind), sx::Describe(result.problem).c_str());
+        std::printf("%s: decode failed: %s\n", codec.name, sx::Describe(result.problem).c_str());
         std::exit(1);
     }
-    const double toFile = seconds([&] {
+    const double toFile = Seconds([&] {
         sx::FileSource source(stream);
         sx::OutputFile output(wav);
         result = sx::DecodeStream(source, output);
         output.Commit();
     });
     std::printf(
-        "%-14s %5.1f min  stream %6.1f MB  decode %6.3f s = %7.0fx real time  "
-        "to WAV file %6.3f s = %7.0fx  peak RSS %6.1f MB\n",
-        nameOf(kind), minutes, double(fs::file_size(stream)) / 1e6, decodeOnly,
-        audioSeconds / decodeOnly, toFile, audioSeconds / toFile, peakKilobytes() / 1024.0);
+        "%-26s %d ch %4.1f kHz %5.1f min  stream %6.1f MB  decode %6.3f s = %6.0fx real time  "
+        "to WAV file %6.3f s = %6.0fx  peak RSS %5.1f MB\n",
+        codec.name, codec.channels, codec.rate / 1000.0, minutes,
+        double(fs::file_size(stream)) / 1e6, decodeOnly, audioSeconds / decodeOnly, toFile,
+        audioSeconds / toFile, peak);
     fs::remove(stream);
     fs::remove(wav);
 }
@@ -363,23 +355,14 @@ void measure(Kind kind, double minutes, const fs::path& dir) {
 int main(int argc, char** argv) {
     const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
     const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
-    std::printf(
-        "44.1 kHz stereo, blocks of %u samples; peak RSS is the process's high-water mark\n",
-        kBlockSamples);
-    for (Kind kind : {Kind::R1, Kind::R2, Kind::StereoPacked}) {
-        measure(kind, 1.0, dir);  // shorter stream first: the peak must not rise with length
-        measure(kind, minutes, dir);
-    }
-    std::printf("22.05 kHz mono speech, blocks of %u samples (three frames)\n",
-                kSpeechBlockSamples);
-    for (Kind kind : {Kind::MicroTalk10, Kind::MicroTalk5}) {
-        measure(kind, 1.0, dir);
-        measure(kind, minutes, dir);
-    }
-    std::printf("44.1 kHz stereo MPEG, four MPEG frames (4608 samples) per block\n");
-    for (Kind kind : {Kind::Layer2, Kind::Layer3, Kind::L3Custom}) {
-        measure(kind, 1.0, dir);
-        measure(kind, minutes, dir);
+    std::printf("Peak RSS is the decode's high-water mark\n");
+    const std::string only = argc > 3 ? argv[3] : "";
+    for (const Codec& codec : kCodecs) {
+        if (std::string(codec.name).find(only) == std::string::npos) {
+            continue;
+        }
+        Measure(codec, 1.0, dir);  // shorter stream first: the peak must not rise with length
+        Measure(codec, minutes, dir);
     }
     return 0;
 }
