@@ -341,11 +341,10 @@ void Measure(const Codec& codec, double minutes, const fs::path& dir) {
         output.Commit();
     });
     std::printf(
-        "%-26s %d ch %4.1f kHz %5.1f min  stream %6.1f MB  decode %6.3f s = %6.0fx real time  "
+        "%-26s %d ch %5u Hz %5.1f min  stream %6.1f MB  decode %6.3f s = %6.0fx real time  "
         "to WAV file %6.3f s = %6.0fx  peak RSS %5.1f MB\n",
-        codec.name, codec.channels, codec.rate / 1000.0, minutes,
-        double(fs::file_size(stream)) / 1e6, decodeOnly, audioSeconds / decodeOnly, toFile,
-        audioSeconds / toFile, peak);
+        codec.name, codec.channels, codec.rate, minutes, double(fs::file_size(stream)) / 1e6,
+        decodeOnly, audioSeconds / decodeOnly, toFile, audioSeconds / toFile, peak);
     fs::remove(stream);
     fs::remove(wav);
 }
