@@ -1,6 +1,6 @@
 // The player's entry: the application object, the main window, and the event loop until the
 // main window is closed. Reads no command-line arguments.
-#include "platform/Application.h"
+#include "platform/gui/Application.h"
 #include "ui/Unit1.h"
 
 int main() {

@@ -7,14 +7,13 @@
 
 #include "catalogue/ContainerWalk.h"
 #include "catalogue/StreamFinder.h"
-#include "platform/Errors.h"
-#include "platform/FileRoutines.h"
-#include "platform/Streams.h"
+#include "platform/files/Errors.h"
+#include "platform/files/FileRoutines.h"
+#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/Streams.h"
 
 namespace {
 
-// The message box's information icon.
-constexpr int kInformationFlag = 64;
 constexpr std::int32_t kProgressMinimum = 1;
 
 // One scan at a time: the window pumps its events during a scan, and a second Open File run
@@ -130,6 +129,6 @@ void ScanContainer(StreamCatalogue& catalogue, ScanHost& host) {
     }
 
     host.ShowMessage("Founded *.asf: " + std::to_string(catalogue.StreamCount), "Information",
-                     kInformationFlag);
+                     platform::kMbIconInformation);
     host.SetProgressPosition(kProgressMinimum);
 }

@@ -6,7 +6,7 @@
 // What the Open File command needs from its window. The main window implements it over its
 // controls; the lister and the tests implement it without any window.
 class ScanHost {
-public:
+  public:
     virtual ~ScanHost() = default;
 
     // The file dialog: set its filter ("description|pattern"), run it modally (true when the
@@ -29,7 +29,7 @@ public:
     // Handles every pending window event, then returns.
     virtual void ProcessMessages() = 0;
 
-    // A modal message box with an OK button; flags as the message-box flag values (64 for the
-    // information icon, 48 for the exclamation icon). Returns when the user has closed it.
+    // A modal message box with an OK button; flags as in platform/files/MessageBoxFlags.h.
+    // Returns when the user has closed it.
     virtual void ShowMessage(const std::string& text, const std::string& caption, int flags) = 0;
 };

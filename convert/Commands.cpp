@@ -3,9 +3,9 @@
 #include "convert/ConverterLaunch.h"
 #include "convert/Extraction.h"
 #include "convert/OutputWait.h"
-#include "platform/DialogSeam.h"
-#include "platform/FileRoutines.h"
-#include "platform/Sound.h"
+#include "platform/files/FileRoutines.h"
+#include "platform/files/MessageBoxFlags.h"
+#include "platform/system/Sound.h"
 
 void PlayStream(const StreamCatalogue& catalogue, CommandHost& host) {
     const std::int32_t index = host.SelectedIndex();
@@ -46,5 +46,5 @@ void ConvertStream(const StreamCatalogue& catalogue, CommandHost& host) {
     }
     // Shown while the converter still works; the output is complete only when it has finished.
     host.ShowMessage("File was saved to: " + outputPath, "Information",
-                     platform::MB_ICONINFORMATION);
+                     platform::kMbIconInformation);
 }

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "platform/DialogSeam.h"
-#include "platform/FileRoutines.h"
-#include "platform/Launch.h"
+#include "platform/files/FileRoutines.h"
+#include "platform/files/MessageBoxFlags.h"
+#include "platform/system/Launch.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ ConverterOutcome RunConverter(CommandHost& host, LaunchForm form, const std::str
     const std::string directory = platform::ProgramDirectory();
     const std::string converterPath = directory + kConverterName;
     if (!platform::FileExists(converterPath)) {
-        host.ShowMessage("Can not find sx.exe", "Error", platform::MB_ICONEXCLAMATION);
+        host.ShowMessage("Can not find sx.exe", "Error", platform::kMbIconExclamation);
         return ConverterOutcome::Missing;
     }
     const std::string parameters = ConverterParameters(input, output);

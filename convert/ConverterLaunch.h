@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "convert/Commands.h"
+#include "convert/CommandHost.h"
 
 // The two ways in which the commands start the converter sx.exe.
 enum class LaunchForm {

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "platform/Errors.h"
-#include "platform/ExclusiveOpen.h"
-#include "platform/Streams.h"
+#include "platform/files/Errors.h"
+#include "platform/files/Streams.h"
+#include "platform/system/ExclusiveOpen.h"
 
 void ExtractStream(const StreamCatalogue& catalogue, std::int32_t index,
                    const std::string& target) {

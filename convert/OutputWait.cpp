@@ -1,7 +1,7 @@
 #include "convert/OutputWait.h"
 
-#include "platform/ExclusiveOpen.h"
-#include "platform/Sleep.h"
+#include "platform/system/ExclusiveOpen.h"
+#include "platform/system/Sleep.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "convert/Commands.h"
+#include "convert/CommandHost.h"
 
 // True when a file exists at path and could be opened for reading and writing at this moment
 // with no other handle on it anywhere: the converter has finished writing it. Never throws.

@@ -21,7 +21,7 @@
 #include "catalogue/ScanHost.h"
 #include "catalogue/StreamCatalogue.h"
 #include "catalogue/StreamFinder.h"
-#include "platform/ProgressModel.h"
+#include "platform/files/ProgressModel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogue/ScanHost.h"
-#include "platform/ProgressModel.h"
+#include "platform/files/ProgressModel.h"
 
 // A ScanHost without a window, for the command-line programs: the "dialog" answers the path
 // given on the command line, rows and the final message are kept for the caller to print, and

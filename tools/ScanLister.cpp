@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "catalogue/OpenFile.h"
-#include "platform/Errors.h"
+#include "platform/files/Errors.h"
 #include "tools/ConsoleScanHost.h"
 
 int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {

@@ -26,10 +26,10 @@
 
 #include "catalogue/OpenFile.h"
 #include "convert/Commands.h"
-#include "platform/Errors.h"
-#include "platform/FileRoutines.h"
-#include "platform/Sleep.h"
-#include "platform/Sound.h"
+#include "platform/files/Errors.h"
+#include "platform/files/FileRoutines.h"
+#include "platform/system/Sleep.h"
+#include "platform/system/Sound.h"
 #include "tests/support/sx/StreamBuilder.h"
 #include "tools/ConsoleScanHost.h"
 

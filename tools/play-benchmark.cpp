@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "convert/Commands.h"
-#include "platform/FileRoutines.h"
-#include "platform/Sleep.h"
-#include "platform/Sound.h"
+#include "platform/files/FileRoutines.h"
+#include "platform/system/Sleep.h"
+#include "platform/system/Sound.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 
 #include "catalogue/OpenFile.h"
 #include "catalogue/PatternSearch.h"
-#include "platform/Errors.h"
-#include "platform/Streams.h"
+#include "platform/files/Errors.h"
+#include "platform/files/Streams.h"
 #include "tools/ConsoleScanHost.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/Application.h"
+#include "platform/gui/Application.h"
 
 THelpSupport* HelpSupport = nullptr;
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/GroupBox.h"
-#include "platform/Image.h"
-#include "platform/Label.h"
-#include "platform/LinkLabel.h"
-#include "platform/ReadOnlyEdit.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Form.h"
+#include "platform/gui/GroupBox.h"
+#include "platform/gui/Image.h"
+#include "platform/gui/Label.h"
+#include "platform/gui/LinkLabel.h"
+#include "platform/gui/ReadOnlyEdit.h"
 
 // The help and support window: the author, two links for contacting the author, and the
 // account numbers for supporting the author. It holds no logic beyond closing itself; the

@@ -3,7 +3,7 @@
 #include "catalogue/OpenFile.h"
 #include "catalogue/ScanHost.h"
 #include "convert/Commands.h"
-#include "platform/Application.h"
+#include "platform/gui/Application.h"
 #include "ui/HelpSupport.h"
 
 TForm1* Form1 = nullptr;

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "catalogue/StreamCatalogue.h"
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/OpenDialog.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Form.h"
+#include "platform/gui/OpenDialog.h"
 
 // The main window: the stream list, the command buttons, the progress bar and the status bar.
 // Each handler routes one user action to its command; the commands show their results in these

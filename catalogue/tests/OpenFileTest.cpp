@@ -7,8 +7,8 @@
 
 #include "catalogue/OpenFile.h"
 #include "catalogue/tests/ScanTestSupport.h"
-#include "platform/Errors.h"
-#include "platform/FileFaults.h"
+#include "platform/files/Errors.h"
+#include "platform/files/FileFaults.h"
 
 namespace {
 

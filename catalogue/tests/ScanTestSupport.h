@@ -14,7 +14,7 @@
 
 #include "catalogue/ScanHost.h"
 #include "catalogue/StreamCatalogue.h"
-#include "platform/ProgressModel.h"
+#include "platform/files/ProgressModel.h"
 
 namespace scantest {
 

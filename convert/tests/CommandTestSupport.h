@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "catalogue/StreamCatalogue.h"
-#include "convert/Commands.h"
-#include "platform/Errors.h"
-#include "platform/FileRoutines.h"
-#include "platform/Sleep.h"
-#include "platform/Sound.h"
-#include "platform/tests/ScratchFiles.h"
+#include "convert/CommandHost.h"
+#include "platform/files/Errors.h"
+#include "platform/files/FileRoutines.h"
+#include "platform/system/Sleep.h"
+#include "platform/system/Sound.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace testsupport {
 

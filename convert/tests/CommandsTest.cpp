@@ -13,7 +13,7 @@
 #include "convert/Commands.h"
 #include "convert/tests/CommandTestSupport.h"
 #include "convert/tests/StandInWav.h"
-#include "platform/ExclusiveOpen.h"
+#include "platform/system/ExclusiveOpen.h"
 
 namespace {
 

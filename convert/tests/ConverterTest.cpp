@@ -12,7 +12,7 @@
 #include "convert/ConverterLaunch.h"
 #include "convert/OutputWait.h"
 #include "convert/tests/CommandTestSupport.h"
-#include "platform/Launch.h"
+#include "platform/system/Launch.h"
 
 namespace {
 

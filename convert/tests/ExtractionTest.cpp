@@ -11,7 +11,7 @@
 
 #include "convert/Extraction.h"
 #include "convert/tests/CommandTestSupport.h"
-#include "platform/FileFaults.h"
+#include "platform/files/FileFaults.h"
 
 namespace {
 

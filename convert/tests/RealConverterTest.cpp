@@ -9,7 +9,7 @@
 
 #include "convert/Commands.h"
 #include "convert/tests/CommandTestSupport.h"
-#include "platform/ExclusiveOpen.h"
+#include "platform/system/ExclusiveOpen.h"
 #include "tests/support/sx/StreamBuilder.h"
 
 namespace {

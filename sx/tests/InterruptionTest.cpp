@@ -16,8 +16,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/tests/ScratchFiles.h"
 #include "sx/tests/ProgramTestSupport.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/sx/ConverterProcess.h"
 
 namespace sx {

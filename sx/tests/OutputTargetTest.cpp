@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/tests/ScratchFiles.h"
 #include "sx/tests/ProgramTestSupport.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/sx/ConverterProcess.h"
 
 namespace sx {

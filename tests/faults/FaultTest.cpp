@@ -26,11 +26,11 @@
 
 #include "convert/tests/CommandTestSupport.h"
 #include "convert/tests/StandInWav.h"
-#include "platform/Application.h"
-#include "platform/DialogSeam.h"
-#include "platform/ExclusiveOpen.h"
-#include "platform/FileFaults.h"
-#include "platform/tests/ScratchFiles.h"
+#include "platform/files/FileFaults.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/DialogSeam.h"
+#include "platform/system/ExclusiveOpen.h"
+#include "tests/support/ScratchFiles.h"
 #include "ui/Unit1.h"
 
 using platform::Application;
@@ -183,7 +183,7 @@ class FaultTest : public testing::Test {
         ASSERT_FALSE(dialogs.messages.empty());
         EXPECT_EQ(dialogs.messages.back().text, text);
         EXPECT_EQ(dialogs.messages.back().caption, Application().Title());
-        EXPECT_EQ(dialogs.messages.back().flags, platform::MB_ICONSTOP);
+        EXPECT_EQ(dialogs.messages.back().flags, platform::kMbIconStop);
     }
 
     // A scan of a sound container and a play of its second stream through a well-behaved

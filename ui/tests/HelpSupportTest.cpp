@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Application.h"
-#include "platform/Controls.h"
-#include "platform/Desktop.h"
-#include "platform/DialogSeam.h"
-#include "platform/IconFile.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/DialogSeam.h"
+#include "platform/gui/IconFile.h"
 #include "ui/HelpSupport.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Application.h"
-#include "platform/DialogSeam.h"
-#include "platform/FileFaults.h"
-#include "platform/FileRoutines.h"
+#include "platform/files/FileFaults.h"
+#include "platform/files/FileRoutines.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/DialogSeam.h"
 #include "ui/HelpSupport.h"
 #include "ui/Unit1.h"
 
@@ -249,7 +249,7 @@ TEST_F(MainWindowTest, AFailingScanIsReportedAndTheWindowStaysUsable) {
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, "Cannot open file \"" + path + "\". Permission denied.");
     EXPECT_EQ(dialogs.messages[0].caption, Application().Title());
-    EXPECT_EQ(dialogs.messages[0].flags, platform::MB_ICONSTOP);
+    EXPECT_EQ(dialogs.messages[0].flags, platform::kMbIconStop);
     EXPECT_EQ(Form1->ListBox1->Count(), 0);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "locked.dat");
     EXPECT_FALSE(Application().Terminated());

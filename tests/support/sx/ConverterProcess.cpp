@@ -13,7 +13,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "platform/tests/ScratchFiles.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace testsupport {
 namespace {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the play and convert commands need from the main window.
+class CommandHost {
+  public:
+    virtual ~CommandHost() = default;
+
+    // The selected row of the stream list, or -1 when none is selected.
+    virtual std::int32_t SelectedIndex() = 0;
+    // The text of a row of the stream list.
+    virtual std::string RowText(std::int32_t index) = 0;
+    // A modal message box with an OK button; flags as in platform/files/MessageBoxFlags.h.
+    // Returns when the user has closed it.
+    virtual void ShowMessage(const std::string& text, const std::string& caption, int flags) = 0;
+    // Handles every pending window event, then returns.
+    virtual void ProcessMessages() = 0;
+};
