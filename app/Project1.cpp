@@ -6,7 +6,7 @@
 int main() {
     platform::TApplication& application = platform::Application();
     application.Initialize();
-    application.CreateForm(Form1);
+    application.CreateForm(ui::Form1);
     application.Run();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/files/MessageBoxFlags.h"
 #include "platform/files/Streams.h"
 
+namespace catalogue {
 namespace {
 
 constexpr std::int32_t kProgressMinimum = 1;
@@ -38,11 +39,11 @@ void ThrowIfTooLarge(const std::string& path, std::int64_t size) {
 
 // Loads the container and finds its streams while it arrives, each block while it is still in
 // the cache; the bytes themselves are not needed afterwards.
-std::vector<catalogue::FoundStream> FindStreamsInContainer(const std::string& path,
-                                                           std::int64_t& containerSize) {
+std::vector<FoundStream> FindStreamsInContainer(const std::string& path,
+                                                std::int64_t& containerSize) {
     // Refused before loading, so that a huge file costs neither the time nor the memory.
     ThrowIfTooLarge(path, platform::FileSizeOf(path));
-    catalogue::StreamFinder finder;
+    StreamFinder finder;
     platform::MemoryStream container;
     container.LoadFromFile(path, [&](std::span<const std::uint8_t> loaded) {
         // The file may have grown since the look at its size.
@@ -100,22 +101,21 @@ void ScanContainer(StreamCatalogue& catalogue, ScanHost& host) {
     RunningScan running;
     const std::string fileName = platform::ExtractFileName(catalogue.ContainerPath);
     std::int64_t size = 0;
-    const std::vector<catalogue::FoundStream> streams =
-        FindStreamsInContainer(catalogue.ContainerPath, size);
+    const std::vector<FoundStream> streams = FindStreamsInContainer(catalogue.ContainerPath, size);
 
     // An empty file keeps a range of one, so that it is listed as holding no stream rather
     // than refused by the progress indicator.
     host.SetProgressMin(kProgressMinimum);
     host.SetProgressMax(std::max(static_cast<std::int32_t>(size), kProgressMinimum));
 
-    catalogue::ContainerWalk walk(size, streams);
+    ContainerWalk walk(size, streams);
     // The catalogue is consistent at both pumps: every listed row has its start and its end.
     while (!walk.Done()) {
         host.SetProgressPosition(static_cast<std::int32_t>(walk.Position()));
         walk.ReadWindow();
         host.ProcessMessages();
         host.SetProgressPosition(static_cast<std::int32_t>(walk.Position()));
-        const std::optional<catalogue::FoundStream> stream = walk.TakeStreamInWindow();
+        const std::optional<FoundStream> stream = walk.TakeStreamInWindow();
         host.ProcessMessages();
         if (!stream) {
             if (!walk.MovePastEmptyWindow()) {
@@ -132,3 +132,5 @@ void ScanContainer(StreamCatalogue& catalogue, ScanHost& host) {
                      platform::kMbIconInformation);
     host.SetProgressPosition(kProgressMinimum);
 }
+
+}  // namespace catalogue

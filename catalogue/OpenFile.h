@@ -5,6 +5,8 @@
 #include "catalogue/ScanHost.h"
 #include "catalogue/StreamCatalogue.h"
 
+namespace catalogue {
+
 // The largest container that can be scanned: offsets in the catalogue are signed 32-bit.
 inline constexpr std::int64_t kMaxContainerBytes = 2147483647;
 
@@ -22,3 +24,5 @@ void OpenFile(StreamCatalogue& catalogue, ScanHost& host);
 // container larger than kMaxContainerBytes, before anything is loaded. Does nothing while
 // another scan is running.
 void ScanContainer(StreamCatalogue& catalogue, ScanHost& host);
+
+}  // namespace catalogue

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace catalogue {
+
 // What the Open File command needs from its window. The main window implements it over its
 // controls; the lister and the tests implement it without any window.
 class ScanHost {
@@ -33,3 +35,5 @@ class ScanHost {
     // Returns when the user has closed it.
     virtual void ShowMessage(const std::string& text, const std::string& caption, int flags) = 0;
 };
+
+}  // namespace catalogue

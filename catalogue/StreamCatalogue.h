@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace catalogue {
+
 // Which container is open and where each listed stream begins and ends. Row i of the stream
 // list, StreamStarts[i] and StreamEnds[i] describe the same stream. Only entries below the
 // counts carry meaning: a new scan sets the counts to 0 and overwrites from index 0.
@@ -14,3 +16,5 @@ struct StreamCatalogue {
     std::int32_t StreamCount = 0;
     std::int32_t EndCount = 0;
 };
+
+}  // namespace catalogue

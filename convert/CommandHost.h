@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace convert {
+
 // What the play and convert commands need from the main window.
 class CommandHost {
   public:
@@ -18,3 +20,5 @@ class CommandHost {
     // Handles every pending window event, then returns.
     virtual void ProcessMessages() = 0;
 };
+
+}  // namespace convert

@@ -7,7 +7,9 @@
 #include "platform/files/MessageBoxFlags.h"
 #include "platform/system/Sound.h"
 
-void PlayStream(const StreamCatalogue& catalogue, CommandHost& host) {
+namespace convert {
+
+void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host) {
     const std::int32_t index = host.SelectedIndex();
     if (index < 0) {
         return;
@@ -24,14 +26,14 @@ void PlayStream(const StreamCatalogue& catalogue, CommandHost& host) {
     }
     WaitForOutput(outputPath, host);
     // Also after a wait that gave up: the sound service then plays what is there, or its alert.
-    platform::sndPlaySound(outputPath.c_str(), platform::kSoundAsync);
+    platform::PlaySound(outputPath.c_str(), platform::kSoundAsync);
 }
 
 void StopSound() {
-    platform::sndPlaySound(nullptr, platform::kSoundAsync);
+    platform::PlaySound(nullptr, platform::kSoundAsync);
 }
 
-void ConvertStream(const StreamCatalogue& catalogue, CommandHost& host) {
+void ConvertStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host) {
     const std::int32_t index = host.SelectedIndex();
     if (index < 0) {
         return;
@@ -48,3 +50,5 @@ void ConvertStream(const StreamCatalogue& catalogue, CommandHost& host) {
     host.ShowMessage("File was saved to: " + outputPath, "Information",
                      platform::kMbIconInformation);
 }
+
+}  // namespace convert

@@ -3,12 +3,14 @@
 #include "catalogue/StreamCatalogue.h"
 #include "convert/CommandHost.h"
 
+namespace convert {
+
 // Plays the selected stream: stop the sound, extract to temp.asf, delete temp.wav, start the
 // converter, wait for its output (handling window events meanwhile, so other commands may run
 // nested), play it. Does nothing at all when no row is selected. Extraction failures arrive
 // as platform::Error; a missing converter is reported through host, one that cannot start
 // ends the command silently.
-void PlayStream(const StreamCatalogue& catalogue, CommandHost& host);
+void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host);
 
 // Stops the sound that this program is playing, if any.
 void StopSound();
@@ -16,4 +18,6 @@ void StopSound();
 // Converts the selected stream into "<row text>.wav" beside the program and says where, while
 // the converter still works. Does not stop the sound or wait. Does nothing at all when no row
 // is selected; failures as for PlayStream.
-void ConvertStream(const StreamCatalogue& catalogue, CommandHost& host);
+void ConvertStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host);
+
+}  // namespace convert

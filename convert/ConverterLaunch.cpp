@@ -6,6 +6,8 @@
 #include "platform/files/MessageBoxFlags.h"
 #include "platform/system/Launch.h"
 
+namespace convert {
+
 namespace {
 
 constexpr const char* kConverterName = "sx.exe";
@@ -32,3 +34,5 @@ ConverterOutcome RunConverter(CommandHost& host, LaunchForm form, const std::str
     return result > platform::kLaunchErrorLimit ? ConverterOutcome::Started
                                                 : ConverterOutcome::NotStarted;
 }
+
+}  // namespace convert

@@ -4,6 +4,8 @@
 
 #include "convert/CommandHost.h"
 
+namespace convert {
+
 // The two ways in which the commands start the converter sx.exe.
 enum class LaunchForm {
     // The bare name "sx.exe", run in the program directory, on bare file names.
@@ -26,3 +28,5 @@ std::string ConverterParameters(const std::string& input, const std::string& out
 // silently.
 ConverterOutcome RunConverter(CommandHost& host, LaunchForm form, const std::string& input,
                               const std::string& output);
+
+}  // namespace convert

@@ -6,7 +6,9 @@
 #include "platform/files/Streams.h"
 #include "platform/system/ExclusiveOpen.h"
 
-void ExtractStream(const StreamCatalogue& catalogue, std::int32_t index,
+namespace convert {
+
+void ExtractStream(const catalogue::StreamCatalogue& catalogue, std::int32_t index,
                    const std::string& target) {
     // The tables may be longer than the counts, or, for a start without an end, shorter on one
     // side; a row that has no entry in either table has no bytes to copy.
@@ -29,3 +31,5 @@ void ExtractStream(const StreamCatalogue& catalogue, std::int32_t index,
     }
     stream.SaveToFile(target);
 }
+
+}  // namespace convert

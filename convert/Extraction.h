@@ -5,6 +5,8 @@
 
 #include "catalogue/StreamCatalogue.h"
 
+namespace convert {
+
 // Copies stream index of the catalogue, unchanged, from the container into target: the bytes
 // from StreamStarts[index] up to, not including, StreamEnds[index]. Only that range is read
 // from the container, which is read afresh on every call.
@@ -14,4 +16,7 @@
 // platform::FileCreateError (target cannot be created, or another program still has it open)
 // and platform::StreamWriteError (a write fell short). Target is touched only once the bytes
 // are in memory, so every failure but a short write leaves it as it was.
-void ExtractStream(const StreamCatalogue& catalogue, std::int32_t index, const std::string& target);
+void ExtractStream(const catalogue::StreamCatalogue& catalogue, std::int32_t index,
+                   const std::string& target);
+
+}  // namespace convert

@@ -3,6 +3,8 @@
 #include "platform/system/ExclusiveOpen.h"
 #include "platform/system/Sleep.h"
 
+namespace convert {
+
 namespace {
 
 constexpr std::uint32_t kProbePauseMs = 100;
@@ -25,3 +27,5 @@ void WaitForOutput(const std::string& path, CommandHost& host) {
         host.ProcessMessages();
     }
 }
+
+}  // namespace convert

@@ -25,6 +25,9 @@
 
 namespace {
 
+using catalogue::ScanHost;
+using catalogue::StreamCatalogue;
+
 constexpr std::array<std::uint8_t, 4> kStart = {'S', 'C', 'H', 'l'};
 constexpr std::array<std::uint8_t, 5> kEnd = {'S', 'C', 'E', 'l', 0x08};
 

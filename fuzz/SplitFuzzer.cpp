@@ -13,6 +13,8 @@
 
 namespace {
 
+using convert::ConverterParameters;
+
 using Arguments = std::vector<std::string>;
 
 std::string Quoted(const std::string& name) {

@@ -8,10 +8,12 @@
 #include "catalogue/ScanHost.h"
 #include "platform/files/ProgressModel.h"
 
+namespace tools {
+
 // A ScanHost without a window, for the command-line programs: the "dialog" answers the path
 // given on the command line, rows and the final message are kept for the caller to print, and
 // the progress range is checked as the window's progress indicator checks it.
-class ConsoleScanHost : public ScanHost {
+class ConsoleScanHost : public catalogue::ScanHost {
   public:
     explicit ConsoleScanHost(std::string path) : path_(std::move(path)) {}
 
@@ -41,3 +43,5 @@ class ConsoleScanHost : public ScanHost {
     std::string message_;
     platform::ProgressModel progress_;
 };
+
+}  // namespace tools

@@ -6,8 +6,10 @@
 #include "platform/files/Errors.h"
 #include "tools/ConsoleScanHost.h"
 
+namespace tools {
+
 int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
-    StreamCatalogue catalogue;
+    catalogue::StreamCatalogue catalogue;
     catalogue.ContainerPath = path;
     ConsoleScanHost host(path);
     try {
@@ -26,3 +28,5 @@ int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
     out << host.Message() << '\n';
     return 0;
 }
+
+}  // namespace tools

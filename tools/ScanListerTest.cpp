@@ -10,6 +10,8 @@
 
 namespace {
 
+using tools::ListStreams;
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ios::sync_with_stdio(false);
-    const int status = ListStreams(argv[1], std::cout, std::cerr);
+    const int status = tools::ListStreams(argv[1], std::cout, std::cerr);
     std::cout.flush();
     if (!std::cout) {
         std::cerr << "kestrin-scan: cannot write the list to standard output\n";

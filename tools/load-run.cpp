@@ -35,6 +35,12 @@
 
 namespace {
 
+using catalogue::StreamCatalogue;
+using convert::CommandHost;
+using convert::ConvertStream;
+using convert::PlayStream;
+using tools::ConsoleScanHost;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 

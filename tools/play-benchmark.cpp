@@ -30,6 +30,10 @@
 
 namespace {
 
+using catalogue::StreamCatalogue;
+using convert::CommandHost;
+using convert::PlayStream;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kContainerBytes = std::int64_t{1} << 30;

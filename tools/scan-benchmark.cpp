@@ -32,6 +32,10 @@
 
 namespace {
 
+using catalogue::kMaxContainerBytes;
+using catalogue::StreamCatalogue;
+using tools::ConsoleScanHost;
+
 constexpr std::int64_t kMebibyte = 1024 * 1024;
 constexpr int kRounds = 11;
 

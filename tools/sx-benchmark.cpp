@@ -51,7 +51,7 @@ constexpr std::uint32_t kSpeechBlockSamples = 1296;
 
 struct Random {
     std::uint32_t state = 2463534242u;
-    std::uint32_t next() {
+    std::uint32_t Next() {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
@@ -107,15 +107,15 @@ std::vector<testsupport::RelpFrame> SpeechFrames(Random& random, std::size_t cou
                                                  std::uint64_t& frameNumber) {
     std::vector<testsupport::RelpFrame> frames(count);
     for (testsupport::RelpFrame& frame : frames) {
-        frame.firstIndex = 24 + random.next() % 40;  // at or above the threshold: RELP
+        frame.firstIndex = 24 + random.Next() % 40;  // at or above the threshold: RELP
         for (testsupport::RelpSubframe& sub : frame.subframes) {
-            sub.lag = random.next() % 200;
-            sub.pitch = random.next() % 16;
-            sub.gainIndex = random.next() % 40;
-            sub.alignment = random.next() % 2;
+            sub.lag = random.Next() % 200;
+            sub.pitch = random.Next() % 16;
+            sub.gainIndex = random.Next() % 40;
+            sub.alignment = random.Next() % 2;
             sub.uncodedZero = false;
             for (int& pulse : sub.pulses) {
-                pulse = static_cast<int>(random.next() % 3) - 1;
+                pulse = static_cast<int>(random.Next() % 3) - 1;
             }
         }
         if (fiveToOne && frameNumber++ % 40 == 0) {

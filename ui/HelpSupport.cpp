@@ -6,6 +6,8 @@
 
 #include "platform/gui/Application.h"
 
+namespace ui {
+
 THelpSupport* HelpSupport = nullptr;
 
 namespace {
@@ -45,7 +47,7 @@ THelpSupport::THelpSupport() {
     Button1 = Make<platform::TButton>(this, "Button1");
     platform::PlaceControl(*Button1, 88, 287, 65, 19);
     Button1->SetCaption("OK");
-    Button1->OnClick = [this] { Button1Click(); };
+    Button1->onClick = [this] { Button1Click(); };
 
     Label1 = Make<platform::TLabel>(this, "Label1");
     QFont authorFont = platform::WindowFont(kAuthorFontCharacterHeight);
@@ -158,3 +160,5 @@ void ShowHelpSupport() {
         previouslyActive->activateWindow();
     }
 }
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 #include "platform/gui/LinkLabel.h"
 #include "platform/gui/ReadOnlyEdit.h"
 
+namespace ui {
+
 // The help and support window: the author, two links for contacting the author, and the
 // account numbers for supporting the author. It holds no logic beyond closing itself; the
 // links open their targets through the desktop. Every control carries its own name as its
@@ -44,3 +46,5 @@ extern THelpSupport* HelpSupport;
 // over the main window's outer frame and shows it modally; returns once it has been closed.
 // An error while creating the window escapes with HelpSupport left empty.
 void ShowHelpSupport();
+
+}  // namespace ui

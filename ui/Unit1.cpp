@@ -6,15 +6,17 @@
 #include "platform/gui/Application.h"
 #include "ui/HelpSupport.h"
 
+namespace ui {
+
 TForm1* Form1 = nullptr;
-StreamCatalogue Catalogue;
+catalogue::StreamCatalogue streamCatalogue;
 
 namespace {
 
 constexpr char kEnter = 13;
 
 // What the Open File command works on: the main window's controls.
-class MainWindowScanHost : public ScanHost {
+class MainWindowScanHost : public catalogue::ScanHost {
   public:
     explicit MainWindowScanHost(TForm1& form) : form_(form) {}
 
@@ -45,7 +47,7 @@ class MainWindowScanHost : public ScanHost {
 };
 
 // What the play and convert commands work on: the selected row of the list.
-class MainWindowCommandHost : public CommandHost {
+class MainWindowCommandHost : public convert::CommandHost {
   public:
     explicit MainWindowCommandHost(TForm1& form) : form_(form) {}
 
@@ -102,13 +104,13 @@ TForm1::TForm1() {
     setTabOrder(Button5, Button4);
     Button1->setFocus();
 
-    Button1->OnClick = [this] { Button1Click(); };
-    Button2->OnClick = [this] { Button2Click(); };
-    ListBox1->OnDblClick = [this] { ListBox1DblClick(); };
-    Button3->OnClick = [this] { Button3Click(); };
-    Button5->OnClick = [this] { Button5Click(); };
-    ListBox1->OnKeyPress = [this](char& key) { ListBox1KeyPress(key); };
-    Button4->OnClick = [this] { Button4Click(); };
+    Button1->onClick = [this] { Button1Click(); };
+    Button2->onClick = [this] { Button2Click(); };
+    ListBox1->onDblClick = [this] { ListBox1DblClick(); };
+    Button3->onClick = [this] { Button3Click(); };
+    Button5->onClick = [this] { Button5Click(); };
+    ListBox1->onKeyPress = [this](char& key) { ListBox1KeyPress(key); };
+    Button4->onClick = [this] { Button4Click(); };
 }
 
 TForm1::~TForm1() {
@@ -119,17 +121,17 @@ TForm1::~TForm1() {
 
 void TForm1::Button1Click() {
     MainWindowScanHost host(*this);
-    OpenFile(Catalogue, host);
+    catalogue::OpenFile(streamCatalogue, host);
 }
 
 void TForm1::Button2Click() {
-    StopSound();
+    convert::StopSound();
 }
 
 void TForm1::ListBox1DblClick() {
     if (ListBox1->ItemIndex() >= 0) {
         MainWindowCommandHost host(*this);
-        PlayStream(Catalogue, host);
+        convert::PlayStream(streamCatalogue, host);
     }
 }
 
@@ -140,12 +142,12 @@ void TForm1::Button3Click() {
 void TForm1::Button5Click() {
     if (ListBox1->ItemIndex() >= 0) {
         MainWindowCommandHost host(*this);
-        ConvertStream(Catalogue, host);
+        convert::ConvertStream(streamCatalogue, host);
     }
 }
 
-void TForm1::ListBox1KeyPress(char& Key) {
-    if (Key == kEnter) {
+void TForm1::ListBox1KeyPress(char& key) {
+    if (key == kEnter) {
         ListBox1DblClick();
     }
 }
@@ -153,3 +155,5 @@ void TForm1::ListBox1KeyPress(char& Key) {
 void TForm1::Button4Click() {
     ShowHelpSupport();
 }
+
+}  // namespace ui

@@ -7,6 +7,8 @@
 #include "platform/gui/Form.h"
 #include "platform/gui/OpenDialog.h"
 
+namespace ui {
+
 // The main window: the stream list, the command buttons, the progress bar and the status bar.
 // Each handler routes one user action to its command; the commands show their results in these
 // controls. Every control carries its own name as its object name.
@@ -34,7 +36,7 @@ class TForm1 : public platform::TForm {
     void Button3Click();
     // "Convert to Wav": convert the selected stream into a WAV file beside the program.
     void Button5Click();
-    void ListBox1KeyPress(char& Key);
+    void ListBox1KeyPress(char& key);
     // "Help / Support ": the help window, modally.
     void Button4Click();
 };
@@ -43,4 +45,6 @@ class TForm1 : public platform::TForm {
 extern TForm1* Form1;
 
 // The streams of the open container. Row i of Form1->ListBox1 describes entry i.
-extern StreamCatalogue Catalogue;
+extern catalogue::StreamCatalogue streamCatalogue;
+
+}  // namespace ui

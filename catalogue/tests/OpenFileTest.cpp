@@ -12,6 +12,8 @@
 
 namespace {
 
+using catalogue::StreamCatalogue;
+
 using scantest::ContainerBuilder;
 using scantest::RecordingHost;
 using scantest::Span;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using catalogue::StreamCatalogue;
+
 using scantest::ContainerBuilder;
 using scantest::Span;
 

@@ -26,7 +26,7 @@ std::string Bytes(const char (&literal)[N]) {
 
 // A ScanHost that writes down every call in order, answers the dialog as told, keeps the rows,
 // the status text and the messages, and checks the progress range as the real indicator does.
-class RecordingHost : public ScanHost {
+class RecordingHost : public catalogue::ScanHost {
   public:
     explicit RecordingHost(std::string path = "", bool confirm = true)
         : chosenPath(std::move(path)), confirms(confirm) {}
@@ -130,22 +130,22 @@ class ContainerBuilder {
     ContainerBuilder& StreamWithBody(const std::string& body) {
         const auto start = static_cast<std::int64_t>(bytes.size());
         bytes += "SCHl" + body + Bytes("SCEl\x08");
-        expected.push_back({start, static_cast<std::int64_t>(bytes.size())});
+        expected_.push_back({start, static_cast<std::int64_t>(bytes.size())});
         return *this;
     }
     // A start marker and body bytes with no end pattern: it must run to the end of the file,
     // so nothing but fill may follow it.
     ContainerBuilder& TruncatedStream(std::size_t body) {
-        truncatedStart = static_cast<std::int64_t>(bytes.size());
+        truncatedStart_ = static_cast<std::int64_t>(bytes.size());
         bytes += "SCHl";
         bytes.append(body, '\0');
         return *this;
     }
     // The streams a correct scan lists.
     std::vector<Span> Expected() const {
-        std::vector<Span> spans = expected;
-        if (truncatedStart >= 0) {
-            spans.push_back({truncatedStart, static_cast<std::int64_t>(bytes.size())});
+        std::vector<Span> spans = expected_;
+        if (truncatedStart_ >= 0) {
+            spans.push_back({truncatedStart_, static_cast<std::int64_t>(bytes.size())});
         }
         return spans;
     }
@@ -153,8 +153,8 @@ class ContainerBuilder {
     std::string bytes;
 
   private:
-    std::vector<Span> expected;
-    std::int64_t truncatedStart = -1;
+    std::vector<Span> expected_;
+    std::int64_t truncatedStart_ = -1;
 };
 
 // A directory of its own for one test, removed afterwards.
@@ -188,7 +188,7 @@ class TempDir {
 };
 
 // The streams the catalogue lists, below its counts.
-inline std::vector<Span> Listed(const StreamCatalogue& catalogue) {
+inline std::vector<Span> Listed(const catalogue::StreamCatalogue& catalogue) {
     std::vector<Span> spans;
     for (std::int32_t i = 0; i < catalogue.StreamCount && i < catalogue.EndCount; ++i) {
         const auto index = static_cast<std::size_t>(i);

@@ -30,7 +30,7 @@ inline std::string Stream(const std::string& body) {
 struct Container {
     std::string path;
     std::string bytes;
-    StreamCatalogue catalogue;
+    catalogue::StreamCatalogue catalogue;
 
     std::string StreamBytes(std::int32_t index) const {
         const auto start = static_cast<std::size_t>(catalogue.StreamStarts.at(index));
@@ -72,7 +72,7 @@ using EventLog = std::vector<std::string>;
 
 // The window as the commands see it. Like the real window, it reports a failure of a command
 // that runs nested in ProcessMessages and goes on.
-class RecordingHost : public CommandHost {
+class RecordingHost : public convert::CommandHost {
   public:
     explicit RecordingHost(EventLog& log) : log_(log) {}
 

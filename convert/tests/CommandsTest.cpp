@@ -17,6 +17,12 @@
 
 namespace {
 
+using catalogue::StreamCatalogue;
+using convert::CommandHost;
+using convert::ConvertStream;
+using convert::PlayStream;
+using convert::StopSound;
+
 using platform::SoundOutcome;
 using testsupport::EventLog;
 using Arguments = std::vector<std::string>;

@@ -16,6 +16,13 @@
 
 namespace {
 
+using convert::ConverterOutcome;
+using convert::ConverterParameters;
+using convert::FileIsFree;
+using convert::LaunchForm;
+using convert::RunConverter;
+using convert::WaitForOutput;
+
 using testsupport::EventLog;
 using Arguments = std::vector<std::string>;
 

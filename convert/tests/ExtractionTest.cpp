@@ -15,6 +15,9 @@
 
 namespace {
 
+using catalogue::StreamCatalogue;
+using convert::ExtractStream;
+
 using testsupport::Container;
 using testsupport::FailureText;
 

@@ -14,6 +14,8 @@
 
 namespace {
 
+using catalogue::StreamCatalogue;
+
 std::vector<std::uint8_t> Bytes(const std::string& text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }

@@ -44,8 +44,8 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setDefault(false);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QPushButton::clicked, this, [this] {
-        if (OnClick) {
-            RunHandler(OnClick);
+        if (onClick) {
+            RunHandler(onClick);
         }
     });
 }
@@ -129,8 +129,8 @@ void TListBox::keyPressEvent(QKeyEvent* event) {
     } else if (event->text().size() == 1 && event->text()[0].unicode() < 256) {
         key = static_cast<char>(event->text()[0].unicode());
     }
-    if (key != 0 && OnKeyPress) {
-        RunHandler([&] { OnKeyPress(key); });
+    if (key != 0 && onKeyPress) {
+        RunHandler([&] { onKeyPress(key); });
         if (key == 0) {
             event->accept();
             return;
@@ -141,8 +141,8 @@ void TListBox::keyPressEvent(QKeyEvent* event) {
 
 void TListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     QListWidget::mouseDoubleClickEvent(event);
-    if (OnDblClick) {
-        RunHandler(OnDblClick);
+    if (onDblClick) {
+        RunHandler(onDblClick);
     }
 }
 

@@ -19,7 +19,7 @@ class FixedRowHeight;
 // Every control is placed at a fixed position in pixels, relative to its parent's client area.
 void PlaceControl(QWidget& control, int left, int top, int width, int height);
 
-// A push button. A click, Space, or Enter while it has the focus runs OnClick. It is never a
+// A push button. A click, Space, or Enter while it has the focus runs onClick. It is never a
 // default button and its caption carries no accelerator.
 class TButton : public QPushButton {
     Q_OBJECT
@@ -29,13 +29,13 @@ class TButton : public QPushButton {
     void SetCaption(const std::string& caption);
     std::string Caption() const;
 
-    std::function<void()> OnClick;
+    std::function<void()> onClick;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// A single-selection, unsorted list of text rows. OnKeyPress sees every typed character
+// A single-selection, unsorted list of text rows. onKeyPress sees every typed character
 // (Enter as 13) before the list's own keyboard handling; setting it to 0 swallows the key.
 class TListBox : public QListWidget {
     Q_OBJECT
@@ -52,8 +52,8 @@ class TListBox : public QListWidget {
     void SetItemIndex(std::int32_t index);
     void SetItemHeight(int pixels);
 
-    std::function<void()> OnDblClick;
-    std::function<void(char& key)> OnKeyPress;
+    std::function<void()> onDblClick;
+    std::function<void(char& key)> onKeyPress;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -79,14 +79,14 @@ void TForm::Repaint() {
 }
 
 int TForm::ShowModal() {
-    modalResult_ = mrNone;
+    modalResult_ = kModalResultNone;
     setWindowModality(Qt::ApplicationModal);
     show();
     raise();
     activateWindow();
     QEventLoop loop;
     modalLoop_ = &loop;
-    if (modalResult_ == mrNone && isVisible()) {
+    if (modalResult_ == kModalResultNone && isVisible()) {
         loop.exec(QEventLoop::DialogExec);
     }
     modalLoop_ = nullptr;
@@ -97,7 +97,7 @@ int TForm::ShowModal() {
 
 void TForm::SetModalResult(int result) {
     modalResult_ = result;
-    if (result != mrNone && modalLoop_ != nullptr) {
+    if (result != kModalResultNone && modalLoop_ != nullptr) {
         modalLoop_->exit();
     }
 }
@@ -116,7 +116,7 @@ void TForm::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     if (modalLoop_ != nullptr) {
-        SetModalResult(modalResult_ != mrNone ? modalResult_ : mrCancel);
+        SetModalResult(modalResult_ != kModalResultNone ? modalResult_ : kModalResultCancel);
     }
 }
 

@@ -10,9 +10,9 @@ class QEventLoop;
 namespace platform {
 
 // Results of a modal showing.
-inline constexpr int mrNone = 0;
-inline constexpr int mrOk = 1;
-inline constexpr int mrCancel = 2;
+inline constexpr int kModalResultNone = 0;
+inline constexpr int kModalResultOk = 1;
+inline constexpr int kModalResultCancel = 2;
 
 // The window font: the nearest installed equivalent of MS Sans Serif, at the given character
 // height in pixels (11 is 8 points at 96 dpi, whose text height is 13 pixels).
@@ -48,7 +48,7 @@ class TForm : public QWidget {
     void Repaint();
 
     // Shows the form modally: every other window is disabled until it closes. Returns the
-    // modal result (mrCancel when closed through its close box or Close()).
+    // modal result (kModalResultCancel when closed through its close box or Close()).
     int ShowModal();
     void SetModalResult(int result);
     int ModalResult() const { return modalResult_; }
@@ -63,7 +63,7 @@ class TForm : public QWidget {
 
   private:
     QEventLoop* modalLoop_ = nullptr;
-    int modalResult_ = mrNone;
+    int modalResult_ = kModalResultNone;
 };
 
 }  // namespace platform

@@ -155,7 +155,7 @@ std::function<void(const SoundRecord&)>& Observer() {
 
 }  // namespace
 
-bool sndPlaySound(const char* soundName, std::uint32_t flags) {
+bool PlaySound(const char* soundName, std::uint32_t flags) {
     SoundRecord record;
     record.flags = flags;
     if (soundName == nullptr) {

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// Flags of sndPlaySound, with the values of the desktop platform's simple sound service.
+// Flags of PlaySound, with the values of the desktop platform's simple sound service
+// (sndPlaySoundA there), for which PlaySound stands in.
 constexpr std::uint32_t kSoundAsync = 0x0001;      // return at once while the sound plays
 constexpr std::uint32_t kSoundNoDefault = 0x0002;  // no alert sound for an unplayable file
 
@@ -23,7 +24,7 @@ constexpr std::uint32_t kSoundNoDefault = 0x0002;  // no alert sound for an unpl
 //
 // Returns true when the request was carried out as asked: the sound stopped, or the file
 // itself started playing. False when the alert played instead, or nothing at all.
-bool sndPlaySound(const char* soundName, std::uint32_t flags);
+bool PlaySound(const char* soundName, std::uint32_t flags);
 
 // Stops the sound and releases the sound device; the next request opens it again. The program
 // calls this before it exits.

@@ -38,6 +38,10 @@ using platform::SoundOutcome;
 
 namespace {
 
+using catalogue::StreamCatalogue;
+using ui::Form1;
+using ui::streamCatalogue;
+
 namespace fs = std::filesystem;
 
 std::string MakeDirectory(const std::string& path) {
@@ -118,7 +122,7 @@ class FaultTest : public testing::Test {
         // The play must reach a sound device, also when the test program is run by hand.
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         Application().Initialize();
-        Catalogue = StreamCatalogue{};
+        streamCatalogue = StreamCatalogue{};
         Application().CreateForm(Form1);
         // The converter of the convert command runs in the current directory: make that one of
         // the watched directories too.
@@ -157,7 +161,7 @@ class FaultTest : public testing::Test {
     }
 
     void OpenFile(const std::string& path) {
-        dialogs.openAnswers.push_back(path);
+        dialogs_.openAnswers.push_back(path);
         Form1->Button1->click();
     }
 
@@ -180,17 +184,17 @@ class FaultTest : public testing::Test {
 
     // The last message is the standard failure report with text.
     void ExpectFailureReport(const std::string& text) const {
-        ASSERT_FALSE(dialogs.messages.empty());
-        EXPECT_EQ(dialogs.messages.back().text, text);
-        EXPECT_EQ(dialogs.messages.back().caption, Application().Title());
-        EXPECT_EQ(dialogs.messages.back().flags, platform::kMbIconStop);
+        ASSERT_FALSE(dialogs_.messages.empty());
+        EXPECT_EQ(dialogs_.messages.back().text, text);
+        EXPECT_EQ(dialogs_.messages.back().caption, Application().Title());
+        EXPECT_EQ(dialogs_.messages.back().flags, platform::kMbIconStop);
     }
 
     // A scan of a sound container and a play of its second stream through a well-behaved
     // converter both work, and the stream's own bytes reach the converter.
     void ExpectWindowStillUsable() {
         ASSERT_FALSE(Application().Terminated());
-        dialogs.messages.clear();
+        dialogs_.messages.clear();
         platform::SetProgramDirectoryForTesting(programDir_);
         for (const char* name : {"sx.exe", "standin.mode", "standin.log"}) {
             ::unlink((programDir_ + name).c_str());
@@ -198,8 +202,8 @@ class FaultTest : public testing::Test {
         testsupport::StandIn standIn(programDir_, "wav");
         OpenFile(good_.path);
         ASSERT_EQ(Rows(), (std::vector<std::string>{"good.dat1.asf", "good.dat2.asf"}));
-        ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_EQ(dialogs.messages[0].text, "Founded *.asf: 2");
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 2");
         platform_.outcomes.clear();
         platform_.onPause = [&] {
             scratch::WaitUntil(
@@ -208,13 +212,13 @@ class FaultTest : public testing::Test {
 
         Run(Command::Play, 1);
 
-        EXPECT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages.size(), 1u);
         EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedFile});
         EXPECT_EQ(scratch::ReadFile(programDir_ + "temp.wav"), StandInWavFor(good_.StreamBytes(1)));
     }
 
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogSeam seam{dialogs};
+    platform::ScriptedDialogs dialogs_;
+    platform::ScopedDialogSeam seam_{dialogs_};
     // The container's directory, the program directory and the working directory side by side
     // in one scratch parent, whose listing shows any file touched outside the program directory.
     scratch::Directory parent_;
@@ -263,12 +267,12 @@ TEST_P(ContainerChangedTest, CommandReportsTheFailureAndWritesNothing) {
     OpenFile(box.path);
     ASSERT_EQ(Rows().size(), 3u);
     change.change(box);
-    dialogs.messages.clear();
+    dialogs_.messages.clear();
     const auto before = Outside();
 
     Run(command, 1);
 
-    ASSERT_EQ(dialogs.messages.size(), 1u);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
     ExpectFailureReport(change.report(box));
     EXPECT_EQ(Outside(), before);
     EXPECT_THAT(Names(programDir_), testing::ElementsAre("fault.mode", "sx.exe"));
@@ -315,13 +319,13 @@ TEST_P(UnwritableProgramDirectoryTest, CommandReportsTheFileItCannotCreate) {
     OpenFile(good_.path);
     const std::string seen = directory.make(parent_.Path(), programDir_);
     platform::SetProgramDirectoryForTesting(seen);
-    dialogs.messages.clear();
+    dialogs_.messages.clear();
     const auto before = Outside();
 
     Run(command, 0);
 
     const std::string target = seen + (command == Command::Play ? "temp.asf" : "toconvert.asf");
-    ASSERT_EQ(dialogs.messages.size(), 1u);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
     ExpectFailureReport("Cannot create file \"" + target + "\". " + directory.reason + ".");
     EXPECT_EQ(Outside(), before);
     EXPECT_TRUE(Names(programDir_).empty());
@@ -338,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Directories, UnwritableProgramDirectoryTest,
 TEST_F(FaultTest, PlayWhileTheLastConverterStillReadsTempAsfIsRefusedAndTheFirstPlayGoesOn) {
     InstallFaultConverter("hold");
     OpenFile(good_.path);
-    dialogs.messages.clear();
+    dialogs_.messages.clear();
     const auto before = Outside();
     int pauses = 0;
     // At the first pause the user plays the other row, which runs in the wait's event pass;
@@ -358,7 +362,7 @@ TEST_F(FaultTest, PlayWhileTheLastConverterStillReadsTempAsfIsRefusedAndTheFirst
 
     Run(Command::Play, 1);
 
-    ASSERT_EQ(dialogs.messages.size(), 1u);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
     ExpectFailureReport("Cannot create file \"" + programDir_ +
                         "temp.asf\". Device or resource busy.");
     EXPECT_EQ(pauses, 2);
@@ -397,8 +401,8 @@ TEST_P(AwkwardNameTest, ScanPlayAndConvertKeepTheNameByteForByte) {
     ASSERT_TRUE(standIn.WaitForRuns(2));
 
     const std::string output = programDir_ + fileName + "2.asf.wav";
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[1].text, "File was saved to: " + output);
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].text, "File was saved to: " + output);
     EXPECT_EQ(standIn.Runs()[0].arguments,
               (std::vector<std::string>{"-wave", programDir_ + "toconvert.asf", "-=" + output}));
     EXPECT_EQ(scratch::ReadFile(output), StandInWavFor(box.StreamBytes(1)));
@@ -427,16 +431,16 @@ TEST_F(FaultTest, ContainerOverTwoGibibytesIsRefusedClearlyAndLeavesAnEmptyList)
     constexpr std::int64_t kSize = std::int64_t{3} << 30;
     { std::ofstream create(path); }
     ASSERT_EQ(::truncate(path.c_str(), kSize), 0);
-    dialogs.messages.clear();
+    dialogs_.messages.clear();
     const auto before = Outside();
 
     OpenFile(path);
 
-    ASSERT_EQ(dialogs.messages.size(), 1u);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
     ExpectFailureReport("Cannot scan file \"" + path + "\": it holds 3221225472 bytes, more " +
                         "than the 2 GiB limit of 2147483647 bytes.");
     EXPECT_EQ(Form1->ListBox1->Count(), 0);
-    EXPECT_EQ(Catalogue.StreamCount, 0);
+    EXPECT_EQ(streamCatalogue.StreamCount, 0);
     EXPECT_EQ(Outside(), before);
     ::unlink(path.c_str());
     ExpectWindowStillUsable();
@@ -456,7 +460,7 @@ TEST_P(MisbehavingConverterTest, PlayEndsWithTheAlertSoundAndNoReport) {
     const MisbehavingConverter& converter = GetParam();
     InstallFaultConverter(converter.mode);
     OpenFile(good_.path);
-    dialogs.messages.clear();
+    dialogs_.messages.clear();
     int pauses = 0;
     platform_.onPause = [&] {
         ++pauses;
@@ -485,7 +489,7 @@ TEST_P(MisbehavingConverterTest, PlayEndsWithTheAlertSoundAndNoReport) {
     }
     EXPECT_EQ(log_.back(), "play " + programDir_ + "temp.wav");
     EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedAlert});
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(Outside(), before);
     ExpectWindowStillUsable();
 }

@@ -23,6 +23,10 @@
 
 namespace {
 
+using ui::HelpSupport;
+using ui::ShowHelpSupport;
+using ui::THelpSupport;
+
 struct RowName {
     template <class Case>
     std::string operator()(const ::testing::TestParamInfo<Case>& row) const {
@@ -241,7 +245,7 @@ class ShowHelpSupportTest : public ::testing::Test {
         main_->SetClientSize(314, 210);
         main_->SetOuterPosition(553, 90);
         mainButton_ = new platform::TButton(main_);
-        mainButton_->OnClick = [this] { ++mainClicks_; };
+        mainButton_->onClick = [this] { ++mainClicks_; };
         main_->show();
         main_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
@@ -262,7 +266,7 @@ class ShowHelpSupportTest : public ::testing::Test {
                 ADD_FAILURE() << "the help window never became active";
             }
             if (window->isVisible()) {
-                window->SetModalResult(platform::mrCancel);
+                window->SetModalResult(platform::kModalResultCancel);
             }
         });
         ShowHelpSupport();

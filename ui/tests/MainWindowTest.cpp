@@ -27,6 +27,13 @@ using testing::ElementsAre;
 
 namespace {
 
+using ui::HelpSupport;
+using ui::TForm1;
+
+using catalogue::StreamCatalogue;
+using ui::Form1;
+using ui::streamCatalogue;
+
 // A container of the given streams, each "SCHl" + filler + "SCEl" 0x08, after a lead-in.
 std::string Container(const std::vector<int>& fillerSizes, int leadIn = 16) {
     std::string bytes(static_cast<std::size_t>(leadIn), '\0');
@@ -39,9 +46,9 @@ std::string Container(const std::vector<int>& fillerSizes, int leadIn = 16) {
 class MainWindowTest : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(directory.isValid());
+        ASSERT_TRUE(directory_.isValid());
         Application().Initialize();
-        Catalogue = StreamCatalogue{};
+        streamCatalogue = StreamCatalogue{};
         Application().CreateForm(Form1);
         platform::SetProgramDirectoryForTesting(Path(""));
     }
@@ -52,7 +59,7 @@ class MainWindowTest : public testing::Test {
     }
 
     std::string Path(const std::string& name) const {
-        return directory.path().toStdString() + "/" + name;
+        return directory_.path().toStdString() + "/" + name;
     }
 
     std::string Write(const std::string& name, const std::string& bytes) const {
@@ -64,7 +71,7 @@ class MainWindowTest : public testing::Test {
 
     // "Open File" clicked, with the dialog answered by path (or cancelled).
     void OpenFile(std::optional<std::string> path) {
-        dialogs.openAnswers.push_back(std::move(path));
+        dialogs_.openAnswers.push_back(std::move(path));
         Form1->Button1->click();
     }
 
@@ -82,9 +89,9 @@ class MainWindowTest : public testing::Test {
         return rows;
     }
 
-    QTemporaryDir directory;
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogSeam seam{dialogs};
+    QTemporaryDir directory_;
+    platform::ScriptedDialogs dialogs_;
+    platform::ScopedDialogSeam seam_{dialogs_};
 };
 
 TEST_F(MainWindowTest, TheWindowHasItsDesignedCaptionSizePositionAndBorder) {
@@ -151,8 +158,8 @@ TEST_F(MainWindowTest, StartsEmptyWithTheFocusOnOpenFile) {
     EXPECT_EQ(Form1->ProgressBar1->Max(), 100);
     EXPECT_EQ(Form1->ProgressBar1->Position(), 0);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "");
-    EXPECT_EQ(Catalogue.StreamCount, 0);
-    EXPECT_EQ(Catalogue.ContainerPath, "");
+    EXPECT_EQ(streamCatalogue.StreamCount, 0);
+    EXPECT_EQ(streamCatalogue.ContainerPath, "");
 }
 
 TEST_F(MainWindowTest, TabVisitsTheControlsInTheirTabOrderAndWraps) {
@@ -170,12 +177,12 @@ TEST_F(MainWindowTest, EnterAndSpaceOnAFocusedButtonClickIt) {
     ShowAndFocus();
     QTest::keyClick(Form1->Button1, Qt::Key_Return);
     QTest::keyClick(Form1->Button1, Qt::Key_Space);
-    EXPECT_EQ(dialogs.openRequests.size(), 2u);
+    EXPECT_EQ(dialogs_.openRequests.size(), 2u);
 }
 
 TEST_F(MainWindowTest, EscapeDoesNothingAnywhere) {
     OpenFile(Write("one.dat", Container({4})));
-    dialogs.messages.clear();
+    dialogs_.messages.clear();
     ShowAndFocus();
     for (QWidget* control : std::vector<QWidget*>{Form1->Button1, Form1->ListBox1, Form1->Button2,
                                                   Form1->Button3, Form1->Button5, Form1->Button4}) {
@@ -185,8 +192,8 @@ TEST_F(MainWindowTest, EscapeDoesNothingAnywhere) {
     QTest::keyClick(Form1, Qt::Key_Escape);
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_FALSE(Application().Terminated());
-    EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(dialogs.openRequests.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.openRequests.size(), 1u);
     EXPECT_EQ(Rows(), std::vector<std::string>{"one.dat1.asf"});
 }
 
@@ -194,13 +201,13 @@ TEST_F(MainWindowTest, OpenFileScansIntoTheRealControls) {
     const std::string container = Container({10, 200000, 3});
     const std::string path = Write("music.dat", container);
     std::vector<std::string> rowsAtBox;
-    dialogs.onMessage = [&](const auto&) { rowsAtBox = Rows(); };
+    dialogs_.onMessage = [&](const auto&) { rowsAtBox = Rows(); };
 
     OpenFile(path);
 
-    ASSERT_EQ(dialogs.openRequests.size(), 1u);
-    EXPECT_EQ(dialogs.openRequests[0].filter, "*.*|*.*");
-    EXPECT_EQ(dialogs.openRequests[0].fileName, "");
+    ASSERT_EQ(dialogs_.openRequests.size(), 1u);
+    EXPECT_EQ(dialogs_.openRequests[0].filter, "*.*|*.*");
+    EXPECT_EQ(dialogs_.openRequests[0].fileName, "");
     const std::vector<std::string> rows = {"music.dat1.asf", "music.dat2.asf", "music.dat3.asf"};
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(rowsAtBox, rows);
@@ -209,34 +216,34 @@ TEST_F(MainWindowTest, OpenFileScansIntoTheRealControls) {
     EXPECT_EQ(Form1->ProgressBar1->Min(), 1);
     EXPECT_EQ(Form1->ProgressBar1->Max(), static_cast<std::int32_t>(container.size()));
     EXPECT_EQ(Form1->ProgressBar1->Position(), 1);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Founded *.asf: 3");
-    EXPECT_EQ(dialogs.messages[0].caption, "Information");
-    EXPECT_EQ(dialogs.messages[0].flags, 64);
-    EXPECT_EQ(Catalogue.ContainerPath, path);
-    EXPECT_EQ(Catalogue.StreamCount, 3);
-    EXPECT_EQ(Catalogue.EndCount, 3);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 3");
+    EXPECT_EQ(dialogs_.messages[0].caption, "Information");
+    EXPECT_EQ(dialogs_.messages[0].flags, 64);
+    EXPECT_EQ(streamCatalogue.ContainerPath, path);
+    EXPECT_EQ(streamCatalogue.StreamCount, 3);
+    EXPECT_EQ(streamCatalogue.EndCount, 3);
 }
 
 TEST_F(MainWindowTest, CancellingTheDialogChangesNothing) {
     const std::string path = Write("music.dat", Container({10, 20}));
     OpenFile(path);
     Form1->ListBox1->SetItemIndex(1);
-    const StreamCatalogue before = Catalogue;
+    const StreamCatalogue before = streamCatalogue;
 
     OpenFile(std::nullopt);
 
-    ASSERT_EQ(dialogs.openRequests.size(), 2u);
-    EXPECT_EQ(dialogs.openRequests[1].fileName, path);
+    ASSERT_EQ(dialogs_.openRequests.size(), 2u);
+    EXPECT_EQ(dialogs_.openRequests[1].fileName, path);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"music.dat1.asf", "music.dat2.asf"}));
     EXPECT_EQ(Form1->ListBox1->ItemIndex(), 1);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "music.dat");
     EXPECT_EQ(Form1->ProgressBar1->Position(), 1);
-    EXPECT_EQ(Catalogue.ContainerPath, before.ContainerPath);
-    EXPECT_EQ(Catalogue.StreamStarts, before.StreamStarts);
-    EXPECT_EQ(Catalogue.StreamEnds, before.StreamEnds);
-    EXPECT_EQ(Catalogue.StreamCount, 2);
-    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(streamCatalogue.ContainerPath, before.ContainerPath);
+    EXPECT_EQ(streamCatalogue.StreamStarts, before.StreamStarts);
+    EXPECT_EQ(streamCatalogue.StreamEnds, before.StreamEnds);
+    EXPECT_EQ(streamCatalogue.StreamCount, 2);
+    EXPECT_EQ(dialogs_.messages.size(), 1u);
 }
 
 TEST_F(MainWindowTest, AFailingScanIsReportedAndTheWindowStaysUsable) {
@@ -246,10 +253,10 @@ TEST_F(MainWindowTest, AFailingScanIsReportedAndTheWindowStaysUsable) {
 
     OpenFile(path);
 
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Cannot open file \"" + path + "\". Permission denied.");
-    EXPECT_EQ(dialogs.messages[0].caption, Application().Title());
-    EXPECT_EQ(dialogs.messages[0].flags, platform::kMbIconStop);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Cannot open file \"" + path + "\". Permission denied.");
+    EXPECT_EQ(dialogs_.messages[0].caption, Application().Title());
+    EXPECT_EQ(dialogs_.messages[0].flags, platform::kMbIconStop);
     EXPECT_EQ(Form1->ListBox1->Count(), 0);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "locked.dat");
     EXPECT_FALSE(Application().Terminated());
@@ -272,7 +279,7 @@ class MainWindowTriggerTest : public MainWindowTest,
   protected:
     void Check(bool rowSelected) {
         OpenFile(Write("music.dat", Container({10, 20})));
-        dialogs.messages.clear();
+        dialogs_.messages.clear();
         ShowAndFocus();
         if (rowSelected) {
             Form1->ListBox1->SetItemIndex(1);
@@ -282,12 +289,12 @@ class MainWindowTriggerTest : public MainWindowTest,
 
         const bool commandRan = rowSelected && GetParam().extractedFile != nullptr;
         if (commandRan) {
-            ASSERT_EQ(dialogs.messages.size(), 1u);
-            EXPECT_EQ(dialogs.messages[0].text, "Can not find sx.exe");
-            EXPECT_EQ(dialogs.messages[0].caption, "Error");
-            EXPECT_EQ(dialogs.messages[0].flags, 48);
+            ASSERT_EQ(dialogs_.messages.size(), 1u);
+            EXPECT_EQ(dialogs_.messages[0].text, "Can not find sx.exe");
+            EXPECT_EQ(dialogs_.messages[0].caption, "Error");
+            EXPECT_EQ(dialogs_.messages[0].flags, 48);
         } else {
-            EXPECT_TRUE(dialogs.messages.empty());
+            EXPECT_TRUE(dialogs_.messages.empty());
         }
         for (const char* file : {"temp.asf", "toconvert.asf"}) {
             const bool expected = commandRan && std::string(file) == GetParam().extractedFile;
@@ -345,7 +352,7 @@ TEST_F(MainWindowTest, HelpSupportOpensTheHelpWindowModally) {
     Form1->show();
     Form1->Button4->click();
     EXPECT_TRUE(wasModal);
-    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 // A close request served at one of the scan's pumps lets the scan finish, its count message
@@ -354,9 +361,11 @@ TEST_F(MainWindowTest, ClosingDuringAScanEndsTheProgramOnlyAfterTheScansMessageB
     const std::string path = Write("big.dat", Container({300000, 300000}));
     std::vector<std::string> log;
     TForm1* form = Form1;
-    dialogs.openAnswers.push_back(path);
-    dialogs.onOpenDialog = [&](const auto&) { QCoreApplication::postEvent(form, new QCloseEvent); };
-    dialogs.onMessage = [&](const auto& message) {
+    dialogs_.openAnswers.push_back(path);
+    dialogs_.onOpenDialog = [&](const auto&) {
+        QCoreApplication::postEvent(form, new QCloseEvent);
+    };
+    dialogs_.onMessage = [&](const auto& message) {
         log.push_back(message.text + (Application().Terminated() ? ", end requested" : "") +
                       (form->isVisible() ? ", window up" : ""));
         log.push_back(std::to_string(form->ListBox1->Count()) + " rows");

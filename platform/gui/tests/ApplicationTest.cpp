@@ -78,8 +78,8 @@ class ApplicationTest : public testing::Test {
     void SetUp() override { Application().Initialize(); }
     void TearDown() override { Application().DestroyForms(); }
 
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogSeam seam{dialogs};
+    platform::ScriptedDialogs dialogs_;
+    platform::ScopedDialogSeam seam_{dialogs_};
 };
 
 TEST_F(ApplicationTest, AnErrorEscapingAHandlerIsReportedWithTheStopIconAndTheTitle) {
@@ -88,11 +88,11 @@ TEST_F(ApplicationTest, AnErrorEscapingAHandlerIsReportedWithTheStopIconAndTheTi
     platform::RunHandler([] { throw platform::FileOpenError("/x/a.dat", ENOENT); });
     platform::RunHandler([&] { after = true; });
 
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages[0].text, "TProgressBar property out of range.");
-    EXPECT_EQ(dialogs.messages[1].text,
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[0].text, "TProgressBar property out of range.");
+    EXPECT_EQ(dialogs_.messages[1].text,
               "Cannot open file \"/x/a.dat\". No such file or directory.");
-    for (const auto& message : dialogs.messages) {
+    for (const auto& message : dialogs_.messages) {
         EXPECT_EQ(message.caption, Application().Title());
         EXPECT_EQ(message.flags, platform::kMbIconStop);
     }
@@ -135,14 +135,14 @@ TEST_F(ApplicationTest, ACloseRequestDuringAPumpingHandlerEndsTheProgramAfterThe
     std::vector<std::string> log;
     platform::TForm* form = Application().CreateForm<platform::TForm>();
     auto* button = new platform::TButton(form);
-    button->OnClick = [&] {
+    button->onClick = [&] {
         QCoreApplication::postEvent(form, new QCloseEvent);
         Application().ProcessMessages();
         log.push_back(Application().Terminated() ? "pumped, end requested" : "pumped");
         Application().MessageBox("done", "Information", platform::kMbIconInformation);
         log.push_back("handler returns");
     };
-    dialogs.onMessage = [&](const auto& message) {
+    dialogs_.onMessage = [&](const auto& message) {
         log.push_back("box " + message.text + (form->isVisible() ? ", window up" : ""));
     };
     QTimer::singleShot(0, button, [button] { button->click(); });
@@ -156,10 +156,10 @@ TEST_F(ApplicationTest, ACloseRequestDuringAPumpingHandlerEndsTheProgramAfterThe
 
 TEST_F(ApplicationTest, MessageBoxGoesThroughTheSeamWithTextCaptionAndFlags) {
     EXPECT_EQ(Application().MessageBox("Founded *.asf: 3", "Information", 64), platform::kIdOk);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Founded *.asf: 3");
-    EXPECT_EQ(dialogs.messages[0].caption, "Information");
-    EXPECT_EQ(dialogs.messages[0].flags, 64);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 3");
+    EXPECT_EQ(dialogs_.messages[0].caption, "Information");
+    EXPECT_EQ(dialogs_.messages[0].flags, 64);
 }
 
 struct IconEntry {

@@ -68,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
 class RealOpenDialogTest : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(directory.isValid());
-        QFile file(directory.filePath("noextension"));
+        ASSERT_TRUE(directory_.isValid());
+        QFile file(directory_.filePath("noextension"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        existing = file.fileName().toStdString();
+        existing_ = file.fileName().toStdString();
     }
 
-    QTemporaryDir directory;
-    std::string existing;
+    QTemporaryDir directory_;
+    std::string existing_;
 };
 
 TEST_F(RealOpenDialogTest, OpensOnTheGivenFileAcceptsOnlyExistingFilesAndGivesItsFullPath) {
@@ -84,20 +84,20 @@ TEST_F(RealOpenDialogTest, OpensOnTheGivenFileAcceptsOnlyExistingFilesAndGivesIt
         EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog.nameFilters(), QStringList{"*.* (*)"});
-        EXPECT_EQ(dialog.selectedFiles(), QStringList{QString::fromStdString(existing)});
+        EXPECT_EQ(dialog.selectedFiles(), QStringList{QString::fromStdString(existing_)});
         // QFileDialog's own accept checks that the chosen file exists.
         static_cast<QDialog&>(dialog).accept();
     });
 
     const std::optional<std::string> chosen =
-        platform::Dialogs().ShowOpenDialog(nullptr, {"*.*|*.*", existing});
+        platform::Dialogs().ShowOpenDialog(nullptr, {"*.*|*.*", existing_});
 
-    EXPECT_EQ(chosen, existing);
+    EXPECT_EQ(chosen, existing_);
 }
 
 TEST_F(RealOpenDialogTest, CancellingGivesNothing) {
     WhenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
-    EXPECT_EQ(platform::Dialogs().ShowOpenDialog(nullptr, {"*.*|*.*", existing}), std::nullopt);
+    EXPECT_EQ(platform::Dialogs().ShowOpenDialog(nullptr, {"*.*|*.*", existing_}), std::nullopt);
 }
 
 }  // namespace

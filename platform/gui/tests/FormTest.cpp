@@ -28,8 +28,8 @@ class FormTest : public testing::Test {
     void SetUp() override { Application().Initialize(); }
     void TearDown() override { Application().DestroyForms(); }
 
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogSeam seam{dialogs};
+    platform::ScriptedDialogs dialogs_;
+    platform::ScopedDialogSeam seam_{dialogs_};
 };
 
 TEST_F(FormTest, HasAFixedBorderWithCloseAndMinimiseButNoMaximiseOrHelp) {
@@ -83,7 +83,7 @@ TEST_F(FormTest, ShowModalBlocksOtherWindowsUntilClosedAndEscapeDoesNotEndIt) {
 
     const int result = form.ShowModal();
 
-    EXPECT_EQ(result, platform::mrCancel);
+    EXPECT_EQ(result, platform::kModalResultCancel);
     EXPECT_EQ(seen, (std::vector<std::string>{"modal", "open after Escape"}));
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -93,7 +93,7 @@ TEST_F(FormTest, AltF4OnAFocusedControlEndsTheModalShowingLikeTheCloseBox) {
     platform::TForm form;
     auto* button = new platform::TButton(&form);
     int clicks = 0;
-    button->OnClick = [&] { ++clicks; };
+    button->onClick = [&] { ++clicks; };
     bool closedByTheKey = false;
     QTimer::singleShot(0, &form, [&] {
         button->setFocus();
@@ -102,15 +102,15 @@ TEST_F(FormTest, AltF4OnAFocusedControlEndsTheModalShowingLikeTheCloseBox) {
         form.Close();
     });
 
-    EXPECT_EQ(form.ShowModal(), platform::mrCancel);
+    EXPECT_EQ(form.ShowModal(), platform::kModalResultCancel);
     EXPECT_TRUE(closedByTheKey);
     EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(FormTest, SettingAModalResultEndsTheModalShowing) {
     platform::TForm form;
-    QTimer::singleShot(0, &form, [&] { form.SetModalResult(platform::mrOk); });
-    EXPECT_EQ(form.ShowModal(), platform::mrOk);
+    QTimer::singleShot(0, &form, [&] { form.SetModalResult(platform::kModalResultOk); });
+    EXPECT_EQ(form.ShowModal(), platform::kModalResultOk);
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -129,7 +129,7 @@ TEST_P(ButtonKeyTest, ClicksOnlyOnEnterAndSpace) {
     platform::TForm form;
     auto* button = new platform::TButton(&form);
     int clicks = 0;
-    button->OnClick = [&] { ++clicks; };
+    button->onClick = [&] { ++clicks; };
     form.show();
     button->setFocus();
 
@@ -160,7 +160,7 @@ TEST_F(FormTest, AFailingButtonHandlerIsReportedAndTheButtonStaysUsable) {
     platform::TForm form;
     platform::TButton button(&form);
     int calls = 0;
-    button.OnClick = [&] {
+    button.onClick = [&] {
         if (++calls == 1) {
             throw platform::StreamReadError();
         }
@@ -168,77 +168,77 @@ TEST_F(FormTest, AFailingButtonHandlerIsReportedAndTheButtonStaysUsable) {
     button.click();
     button.click();
     EXPECT_EQ(calls, 2);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, "Stream read error.");
-    EXPECT_EQ(dialogs.messages[0].flags, platform::kMbIconStop);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Stream read error.");
+    EXPECT_EQ(dialogs_.messages[0].flags, platform::kMbIconStop);
 }
 
 class ListBoxTest : public FormTest {
   protected:
     void SetUp() override {
         FormTest::SetUp();
-        list = new platform::TListBox(&form);
-        platform::PlaceControl(*list, 8, 8, 169, 161);
-        form.show();
-        list->setFocus();
+        list_ = new platform::TListBox(&form_);
+        platform::PlaceControl(*list_, 8, 8, 169, 161);
+        form_.show();
+        list_->setFocus();
     }
 
-    platform::TForm form;
-    platform::TListBox* list = nullptr;
+    platform::TForm form_;
+    platform::TListBox* list_ = nullptr;
 };
 
 TEST_F(ListBoxTest, KeepsRowsInOrderWithTheirExactBytesAndThirteenPixelRows) {
     const std::vector<std::string> rows = {"b.dat1.asf", "a.dat2.asf", "\xff\xfe odd.dat3.asf"};
     for (const std::string& row : rows) {
-        list->Add(row);
+        list_->Add(row);
     }
-    ASSERT_EQ(list->Count(), 3);
+    ASSERT_EQ(list_->Count(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(list->Item(i), rows[i]);
-        EXPECT_EQ(list->visualItemRect(list->item(i)).height(), 13);
+        EXPECT_EQ(list_->Item(i), rows[i]);
+        EXPECT_EQ(list_->visualItemRect(list_->item(i)).height(), 13);
     }
-    EXPECT_EQ(list->ItemIndex(), -1);
-    EXPECT_EQ(list->Item(3), "");
+    EXPECT_EQ(list_->ItemIndex(), -1);
+    EXPECT_EQ(list_->Item(3), "");
 
-    list->SetItemIndex(1);
-    EXPECT_EQ(list->ItemIndex(), 1);
-    list->Clear();
-    EXPECT_EQ(list->Count(), 0);
-    EXPECT_EQ(list->ItemIndex(), -1);
+    list_->SetItemIndex(1);
+    EXPECT_EQ(list_->ItemIndex(), 1);
+    list_->Clear();
+    EXPECT_EQ(list_->Count(), 0);
+    EXPECT_EQ(list_->ItemIndex(), -1);
 }
 
 TEST_F(ListBoxTest, TheKeyPressHandlerSeesEveryCharacterFirstAndTheListStillActsOnIt) {
     for (const char* row : {"alpha", "beta", "gamma"}) {
-        list->Add(row);
+        list_->Add(row);
     }
     std::vector<std::pair<int, int>> seen;  // the character, and the selected row at that time
-    list->OnKeyPress = [&](char& key) { seen.emplace_back(key, list->ItemIndex()); };
+    list_->onKeyPress = [&](char& key) { seen.emplace_back(key, list_->ItemIndex()); };
 
-    QTest::keyClick(list, Qt::Key_G);       // typed prefix selects "gamma"
-    QTest::keyClick(list, Qt::Key_Up);      // arrow moves to "beta"; no character
-    QTest::keyClick(list, Qt::Key_Return);  // Enter reaches the handler as 13
+    QTest::keyClick(list_, Qt::Key_G);       // typed prefix selects "gamma"
+    QTest::keyClick(list_, Qt::Key_Up);      // arrow moves to "beta"; no character
+    QTest::keyClick(list_, Qt::Key_Return);  // Enter reaches the handler as 13
 
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{'g', -1}, {13, 1}}));
-    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(list_->ItemIndex(), 1);
 }
 
 TEST_F(ListBoxTest, AHandlerThatClearsTheKeySwallowsIt) {
     for (const char* row : {"alpha", "beta"}) {
-        list->Add(row);
+        list_->Add(row);
     }
-    list->OnKeyPress = [](char& key) { key = 0; };
-    QTest::keyClick(list, Qt::Key_B);
-    EXPECT_EQ(list->ItemIndex(), -1);
+    list_->onKeyPress = [](char& key) { key = 0; };
+    QTest::keyClick(list_, Qt::Key_B);
+    EXPECT_EQ(list_->ItemIndex(), -1);
 }
 
 TEST_F(ListBoxTest, ADoubleClickRunsTheHandlerWithTheClickedRowSelected) {
-    list->Add("first");
-    list->Add("second");
+    list_->Add("first");
+    list_->Add("second");
     int selectedAtDoubleClick = -2;
-    list->OnDblClick = [&] { selectedAtDoubleClick = list->ItemIndex(); };
-    const QPoint second = list->visualItemRect(list->item(1)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    list_->onDblClick = [&] { selectedAtDoubleClick = list_->ItemIndex(); };
+    const QPoint second = list_->visualItemRect(list_->item(1)).center();
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier, second);
     EXPECT_EQ(selectedAtDoubleClick, 1);
 }
 
@@ -299,17 +299,17 @@ TEST_F(FormTest, AStatusBarHasOnePanelAcrossItsWholeWidthAndNoSizeGrip) {
 TEST_F(FormTest, TheOpenDialogOpensWithTheLastChosenPathAndKeepsItOnCancel) {
     platform::TOpenDialog dialog(nullptr);
     dialog.SetFilter("*.*|*.*");
-    dialogs.openAnswers = {std::string("/data/a.big"), std::nullopt};
+    dialogs_.openAnswers = {std::string("/data/a.big"), std::nullopt};
 
     ASSERT_TRUE(dialog.Execute());
     EXPECT_EQ(dialog.FileName(), "/data/a.big");
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.FileName(), "/data/a.big");
 
-    ASSERT_EQ(dialogs.openRequests.size(), 2u);
-    EXPECT_EQ(dialogs.openRequests[0].fileName, "");
-    EXPECT_EQ(dialogs.openRequests[0].filter, "*.*|*.*");
-    EXPECT_EQ(dialogs.openRequests[1].fileName, "/data/a.big");
+    ASSERT_EQ(dialogs_.openRequests.size(), 2u);
+    EXPECT_EQ(dialogs_.openRequests[0].fileName, "");
+    EXPECT_EQ(dialogs_.openRequests[0].filter, "*.*|*.*");
+    EXPECT_EQ(dialogs_.openRequests[1].fileName, "/data/a.big");
 }
 
 TEST(NameFilters, BecomeQtFiltersWhereStarDotStarMeansEveryFile) {

@@ -92,7 +92,7 @@ TEST_P(SoundFormatTest, PlaysThePcmFileItself) {
     const std::string path = dir_ / "temp.wav";
     scratch::WriteFile(path, PcmWav(c.bitsPerSample, c.channels, c.rate, Ramp(4000)));
 
-    EXPECT_TRUE(platform::sndPlaySound(path.c_str(), platform::kSoundAsync));
+    EXPECT_TRUE(platform::PlaySound(path.c_str(), platform::kSoundAsync));
 
     ASSERT_EQ(records_.size(), 1u);
     EXPECT_EQ(records_[0].name, path);
@@ -126,9 +126,9 @@ TEST_P(UnplayableSoundTest, GivesTheAlertUnlessSuppressed) {
         scratch::WriteFile(path, *GetParam().content);
     }
 
-    EXPECT_FALSE(platform::sndPlaySound(path.c_str(), platform::kSoundAsync));
+    EXPECT_FALSE(platform::PlaySound(path.c_str(), platform::kSoundAsync));
     EXPECT_FALSE(
-        platform::sndPlaySound(path.c_str(), platform::kSoundAsync | platform::kSoundNoDefault));
+        platform::PlaySound(path.c_str(), platform::kSoundAsync | platform::kSoundNoDefault));
 
     ASSERT_EQ(records_.size(), 2u);
     EXPECT_EQ(records_[0].outcome, SoundOutcome::PlayedAlert);
@@ -148,11 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(SoundTest, StopIsAlwaysCarriedOut) {
-    EXPECT_TRUE(platform::sndPlaySound(nullptr, platform::kSoundAsync));  // nothing plays yet
+    EXPECT_TRUE(platform::PlaySound(nullptr, platform::kSoundAsync));  // nothing plays yet
     const std::string path = dir_ / "a.wav";
     scratch::WriteFile(path, PcmWav(16, 1, 8000, Ramp(8000)));
-    platform::sndPlaySound(path.c_str(), platform::kSoundAsync);
-    EXPECT_TRUE(platform::sndPlaySound(nullptr, platform::kSoundAsync));
+    platform::PlaySound(path.c_str(), platform::kSoundAsync);
+    EXPECT_TRUE(platform::PlaySound(nullptr, platform::kSoundAsync));
 
     ASSERT_EQ(records_.size(), 3u);
     EXPECT_EQ(records_[0].outcome, SoundOutcome::Stopped);
@@ -165,9 +165,9 @@ TEST_F(SoundTest, WithoutADeviceNothingPlaysAndNothingFails) {
     const std::string path = dir_ / "a.wav";
     scratch::WriteFile(path, PcmWav(16, 1, 8000, Ramp(800)));
 
-    EXPECT_FALSE(platform::sndPlaySound(path.c_str(), platform::kSoundAsync));
-    EXPECT_FALSE(platform::sndPlaySound((dir_ / "missing.wav").c_str(), platform::kSoundAsync));
-    EXPECT_TRUE(platform::sndPlaySound(nullptr, platform::kSoundAsync));
+    EXPECT_FALSE(platform::PlaySound(path.c_str(), platform::kSoundAsync));
+    EXPECT_FALSE(platform::PlaySound((dir_ / "missing.wav").c_str(), platform::kSoundAsync));
+    EXPECT_TRUE(platform::PlaySound(nullptr, platform::kSoundAsync));
 
     ASSERT_EQ(records_.size(), 3u);
     EXPECT_EQ(records_[0].outcome, SoundOutcome::NothingPlayed);
@@ -208,14 +208,14 @@ TEST_F(PlayedBytesTest, PlaysTheSamplesOfTheFileAndANewPlayCutsTheOldOneOff) {
     scratch::WriteFile(dir_ / "second.wav", PcmWav(8, 1, 8000, second));
     scratch::WriteFile(dir_ / "third.wav", PcmWav(16, 2, 22050, third));
 
-    platform::sndPlaySound((dir_ / "first.wav").c_str(), platform::kSoundAsync);
+    platform::PlaySound((dir_ / "first.wav").c_str(), platform::kSoundAsync);
     ASSERT_TRUE(Played(first.substr(0, 2000)));
-    platform::sndPlaySound((dir_ / "second.wav").c_str(), platform::kSoundAsync);
+    platform::PlaySound((dir_ / "second.wav").c_str(), platform::kSoundAsync);
     EXPECT_TRUE(Played(second)) << "same format as the first";
     EXPECT_EQ(scratch::ReadFile(played_).find(first), std::string::npos)
         << "the first sound plays on after the second started";
 
-    platform::sndPlaySound((dir_ / "third.wav").c_str(), platform::kSoundAsync);
+    platform::PlaySound((dir_ / "third.wav").c_str(), platform::kSoundAsync);
     EXPECT_TRUE(Played(third)) << "another format";
 }
 
@@ -224,7 +224,7 @@ TEST_F(PlayedBytesTest, UnplayableFileSoundsTheAlert) {
     const std::string alertBytes(reinterpret_cast<const char*>(alert.data()),
                                  alert.size() * sizeof alert[0]);
 
-    platform::sndPlaySound((dir_ / "missing.wav").c_str(), platform::kSoundAsync);
+    platform::PlaySound((dir_ / "missing.wav").c_str(), platform::kSoundAsync);
 
     EXPECT_TRUE(Played(alertBytes));
 }
