@@ -17,15 +17,14 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
-#include "catalogue/ScanHost.h"
 #include "catalogue/StreamCatalogue.h"
 #include "catalogue/StreamFinder.h"
-#include "platform/files/ProgressModel.h"
+#include "tests/support/StreamRule.h"
 
 namespace {
 
-using catalogue::ScanHost;
 using catalogue::StreamCatalogue;
 
 constexpr std::array<std::uint8_t, 4> kStart = {'S', 'C', 'H', 'l'};
@@ -68,40 +67,6 @@ class ContainerFile {
     std::string path_;
 };
 
-// Answers the dialog with the container, keeps the rows and the messages, checks the progress
-// range as the real indicator does, and checks the catalogue at every pump.
-class CheckingHost : public ScanHost {
-  public:
-    CheckingHost(const StreamCatalogue& catalogue, std::string path)
-        : catalogue_(catalogue), path_(std::move(path)) {}
-
-    void SetDialogFilter(const std::string&) override {}
-    bool ExecuteDialog() override { return true; }
-    std::string DialogFileName() override { return path_; }
-    void SetStatusText(const std::string&) override {}
-    void ClearRows() override { rows.clear(); }
-    void AddRow(const std::string& text) override { rows.push_back(text); }
-    void Repaint() override {}
-    void SetProgressMin(std::int32_t value) override { progress.SetMin(value); }
-    void SetProgressMax(std::int32_t value) override { progress.SetMax(value); }
-    void SetProgressPosition(std::int32_t value) override { progress.SetPosition(value); }
-    void ProcessMessages() override {
-        FUZZ_CHECK(catalogue_.StreamCount == catalogue_.EndCount);
-        FUZZ_CHECK(rows.size() == static_cast<std::size_t>(catalogue_.StreamCount));
-    }
-    void ShowMessage(const std::string& text, const std::string&, int) override {
-        messages.push_back(text);
-    }
-
-    std::vector<std::string> rows;
-    std::vector<std::string> messages;
-    platform::ProgressModel progress;
-
-  private:
-    const StreamCatalogue& catalogue_;
-    std::string path_;
-};
-
 template <std::size_t N>
 bool PatternAt(std::span<const std::uint8_t> data, std::int64_t at,
                const std::array<std::uint8_t, N>& pattern) {
@@ -116,29 +81,9 @@ std::int64_t FindFrom(std::span<const std::uint8_t> data, std::int64_t from,
     return found == data.end() ? -1 : found - data.begin();
 }
 
-// The plain rule, written apart from the scan: from P take the next start marker s; its end
-// is just past the next end pattern that begins at s + 4 or later, or the end of the file when
-// none does; go on from there.
-std::vector<catalogue::FoundStream> PlainRule(std::span<const std::uint8_t> data) {
-    std::vector<catalogue::FoundStream> streams;
-    std::int64_t position = 0;
-    const auto size = static_cast<std::int64_t>(data.size());
-    while (position < size) {
-        const std::int64_t start = FindFrom(data, position, kStart);
-        if (start < 0) {
-            break;
-        }
-        const std::int64_t endPattern = FindFrom(data, start + 4, kEnd);
-        const std::int64_t end = endPattern < 0 ? size : endPattern + 5;
-        streams.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(end)});
-        position = end;
-    }
-    return streams;
-}
-
 // The finder fed the bytes in pieces of 1 to 16 bytes, so that markers cross the borders
 // between pieces at every place.
-std::vector<catalogue::FoundStream> FindInPieces(std::span<const std::uint8_t> data) {
+std::vector<testsupport::Span> FindInPieces(std::span<const std::uint8_t> data) {
     catalogue::StreamFinder finder;
     std::uint32_t state = static_cast<std::uint32_t>(data.size()) * 2654435761u + 1;
     std::size_t loaded = 0;
@@ -148,14 +93,11 @@ std::vector<catalogue::FoundStream> FindInPieces(std::span<const std::uint8_t> d
         finder.Advance(data.first(loaded));
     }
     finder.Finish(static_cast<std::int64_t>(data.size()));
-    return finder.Streams();
-}
-
-bool SameStreams(const std::vector<catalogue::FoundStream>& a,
-                 const std::vector<catalogue::FoundStream>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-        return x.start == y.start && x.end == y.end;
-    });
+    std::vector<testsupport::Span> streams;
+    for (const catalogue::FoundStream& stream : finder.Streams()) {
+        streams.push_back({stream.start, stream.end});
+    }
+    return streams;
 }
 
 }  // namespace
@@ -166,7 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string& path = file.Path();
 
     StreamCatalogue catalogue;
-    CheckingHost host(catalogue, path);
+    catalogue::HeadlessScanHost host(path);
+    // The catalogue is consistent at every pump: every listed row has its start and its end.
+    host.onPump = [&] {
+        FUZZ_CHECK(catalogue.StreamCount == catalogue.EndCount);
+        FUZZ_CHECK(host.rows.size() == static_cast<std::size_t>(catalogue.StreamCount));
+    };
     OpenFile(catalogue, host);
 
     const std::int32_t count = catalogue.StreamCount;
@@ -180,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const std::string fileName = std::filesystem::path(path).filename().string();
     const auto fileSize = static_cast<std::int64_t>(size);
-    std::vector<catalogue::FoundStream> listed;
+    std::vector<testsupport::Span> listed;
     std::int64_t previousEnd = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int64_t start = catalogue.StreamStarts[static_cast<std::size_t>(i)];
@@ -195,10 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         // off by the end of the file.
         const bool whole = end - start >= 9 && PatternAt(data, end - 5, kEnd);
         FUZZ_CHECK(whole || (end == fileSize && FindFrom(data, start + 4, kEnd) < 0));
-        listed.push_back({static_cast<std::int32_t>(start), static_cast<std::int32_t>(end)});
+        listed.push_back({start, end});
         previousEnd = end;
     }
-    FUZZ_CHECK(SameStreams(listed, PlainRule(data)));
-    FUZZ_CHECK(SameStreams(listed, FindInPieces(data)));
+    FUZZ_CHECK(listed == testsupport::StreamsByTheRule(std::string(data.begin(), data.end())));
+    FUZZ_CHECK(listed == FindInPieces(data));
     return 0;
 }

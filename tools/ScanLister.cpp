@@ -2,16 +2,16 @@
 
 #include <cstdint>
 
+#include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "platform/files/Errors.h"
-#include "tools/ConsoleScanHost.h"
 
 namespace tools {
 
 int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
     catalogue::StreamCatalogue catalogue;
     catalogue.ContainerPath = path;
-    ConsoleScanHost host(path);
+    catalogue::HeadlessScanHost host(path);
     try {
         // Straight to the scan: a missing file or a directory is reported by the load with the
         // system's reason, where the window's command would end silently.
@@ -22,10 +22,12 @@ int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
     }
     for (std::int32_t i = 0; i < catalogue.StreamCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
-        out << host.Rows()[index] << '\t' << catalogue.StreamStarts[index] << '\t'
+        out << host.rows[index] << '\t' << catalogue.StreamStarts[index] << '\t'
             << catalogue.StreamEnds[index] << '\n';
     }
-    out << host.Message() << '\n';
+    for (const std::string& message : host.messages) {
+        out << message << '\n';
+    }
     return 0;
 }
 

@@ -18,28 +18,30 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "convert/Commands.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/system/Sleep.h"
 #include "platform/system/Sound.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/StreamBuilder.h"
-#include "tools/ConsoleScanHost.h"
 
 namespace {
 
+using catalogue::HeadlessScanHost;
 using catalogue::StreamCatalogue;
 using convert::CommandHost;
 using convert::ConvertStream;
 using convert::PlayStream;
-using tools::ConsoleScanHost;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -183,9 +185,7 @@ struct Timings {
     }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     fs::path base = fs::temp_directory_path();
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -198,21 +198,17 @@ int main(int argc, char** argv) {
     }
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 
-    std::string scratch = (base / "kestrin-load-XXXXXX").string();
-    if (::mkdtemp(scratch.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string programDir = scratch + "/program/";
-    const std::string container = scratch + "/container.big";
+    // Everything the run makes, the container included, lies in here and is deleted at the end.
+    const testsupport::ScratchDirectory scratch(base.string());
+    std::printf("working in %s, deleted at the end\n", scratch.Path().c_str());
+    const std::string programDir = scratch / "program/";
+    const std::string container = scratch / "container.big";
     const fs::path converter = fs::canonical(KESTRIN_SX_PATH);
     std::int64_t dataBytes = 0;
     fs::create_directory(programDir);
-    const auto cleanUp = [&] { fs::remove_all(scratch); };
     if (!WriteContainer(container, dataBytes) ||
         ::symlink(converter.c_str(), (programDir + "sx.exe").c_str()) != 0) {
         std::perror("cannot prepare the container and the program directory");
-        cleanUp();
         return 1;
     }
     platform::SetProgramDirectoryForTesting(programDir);
@@ -222,26 +218,24 @@ int main(int argc, char** argv) {
 
     const double rssAtStart = StatusMiB("VmRSS");
     StreamCatalogue catalogue;
-    ConsoleScanHost scanHost(container);
+    HeadlessScanHost scanHost(container);
     const Clock::time_point scanStart = Clock::now();
     try {
         OpenFile(catalogue, scanHost);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "the scan failed: %s\n", error.what());
-        cleanUp();
         return 1;
     }
     const double scanMs = Milliseconds(Clock::now() - scanStart);
     const double peakAfterScan = StatusMiB("VmHWM");
     std::printf("scan: %.0f ms, %d streams found (%s), %zu rows\n", scanMs, catalogue.StreamCount,
-                scanHost.Message().c_str(), scanHost.Rows().size());
+                scanHost.messages.back().c_str(), scanHost.rows.size());
     std::printf(
         "memory: %.1f MiB at start, peak %.1f MiB after the scan = %.2f x the container "
         "(%.1f MiB)\n",
         rssAtStart, peakAfterScan, peakAfterScan / (static_cast<double>(kContainerBytes) / 1048576),
         static_cast<double>(kContainerBytes) / 1048576);
     if (catalogue.StreamCount == 0) {
-        cleanUp();
         return 1;
     }
 
@@ -258,7 +252,7 @@ int main(int argc, char** argv) {
         }
     });
 
-    LoadHost host(scanHost.Rows());
+    LoadHost host(scanHost.rows);
     Timings plays;
     Timings converts;
     int failures = 0;
@@ -332,7 +326,16 @@ int main(int argc, char** argv) {
         "processes %d\n",
         leftoverConverters, convertersEndedMs, leftoverChildren);
 
-    cleanUp();
-    std::printf("deleted %s\n", scratch.c_str());
     return failures == 0 && leftoverConverters == 0 && leftoverChildren == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kestrin-load-run: %s\n", error.what());
+        return 1;
+    }
 }

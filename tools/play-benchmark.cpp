@@ -17,7 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <exception>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,6 +27,8 @@
 #include "platform/files/FileRoutines.h"
 #include "platform/system/Sleep.h"
 #include "platform/system/Sound.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/StandIn.h"
 
 namespace {
 
@@ -88,9 +90,7 @@ struct Round {
     Clock::time_point lastPauseEnd;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     int rounds = 15;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -103,22 +103,16 @@ int main(int argc, char** argv) {
     }
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 
-    std::string directory =
-        (std::filesystem::temp_directory_path() / "kestrin-play-XXXXXX").string();
-    if (::mkdtemp(directory.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    directory += "/";
+    const testsupport::ScratchDirectory scratch;
+    const std::string& directory = scratch.Path();
     StreamCatalogue catalogue;
     catalogue.ContainerPath = directory + "container.big";
     catalogue.StreamStarts = {kStreamStart};
     catalogue.StreamEnds = {kStreamStart + kStreamBytes};
     catalogue.StreamCount = catalogue.EndCount = 1;
     if (!WriteContainer(catalogue.ContainerPath) ||
-        ::symlink(KESTRIN_STANDIN_PATH, (directory + "sx.exe").c_str()) != 0) {
+        ::symlink(testsupport::StandInPath().c_str(), (directory + "sx.exe").c_str()) != 0) {
         std::perror("cannot prepare the program directory");
-        std::filesystem::remove_all(directory);
         return 1;
     }
     platform::SetProgramDirectoryForTesting(directory);
@@ -171,7 +165,6 @@ int main(int argc, char** argv) {
             i + 1, round.toRequestMs, round.toSoundStartedMs, round.toFirstPauseMs, round.pauses);
     }
     platform::CloseSoundService();
-    std::filesystem::remove_all(directory);
     if (results.empty()) {
         return 1;
     }
@@ -208,4 +201,15 @@ int main(int argc, char** argv) {
     std::printf("  median play request / goal of %.0f ms: %.2f (%s)\n", kGoalMs,
                 request[mid] / kGoalMs, request[mid] <= kGoalMs ? "met" : "missed");
     return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kestrin-play-benchmark: %s\n", error.what());
+        return 1;
+    }
 }

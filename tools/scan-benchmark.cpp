@@ -24,17 +24,17 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "catalogue/PatternSearch.h"
 #include "platform/files/Errors.h"
 #include "platform/files/Streams.h"
-#include "tools/ConsoleScanHost.h"
 
 namespace {
 
+using catalogue::HeadlessScanHost;
 using catalogue::kMaxContainerBytes;
 using catalogue::StreamCatalogue;
-using tools::ConsoleScanHost;
 
 constexpr std::int64_t kMebibyte = 1024 * 1024;
 constexpr int kRounds = 11;
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
             TimeOnce(scan, [&] {
                 StreamCatalogue catalogue;
                 catalogue.ContainerPath = path;
-                ConsoleScanHost host(path);
+                HeadlessScanHost host(path);
                 ScanContainer(catalogue, host);
                 found = catalogue.StreamCount;
             });

@@ -6,21 +6,24 @@
 #include <vector>
 
 #include "catalogue/OpenFile.h"
-#include "catalogue/tests/ScanTestSupport.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileFaults.h"
+#include "tests/support/ContainerBuilder.h"
+#include "tests/support/RecordingScanHost.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/StreamRule.h"
 
 namespace {
 
 using catalogue::StreamCatalogue;
 
-using scantest::ContainerBuilder;
-using scantest::RecordingHost;
-using scantest::Span;
+using testsupport::ContainerBuilder;
+using testsupport::RecordingScanHost;
+using testsupport::Span;
 using Calls = std::vector<std::string>;
 
 // A catalogue and a list that an earlier scan filled, to show what a new run resets.
-void FillAsAnEarlierScan(StreamCatalogue& catalogue, RecordingHost& host) {
+void FillAsAnEarlierScan(StreamCatalogue& catalogue, RecordingScanHost& host) {
     catalogue.ContainerPath = "/earlier/old.dat";
     catalogue.StreamStarts = {0, 100, 200};
     catalogue.StreamEnds = {50, 150, 250};
@@ -31,12 +34,12 @@ void FillAsAnEarlierScan(StreamCatalogue& catalogue, RecordingHost& host) {
 }
 
 TEST(OpenFileTest, HostCallsFollowTheCommandsSteps) {
-    scantest::TempDir dir;
+    testsupport::ScratchDirectory dir;
     // Two streams, [0, 19) and [19, 31), then five bytes without a marker: 36 bytes.
     const std::string path =
         dir.Write("two.dat", ContainerBuilder().Stream(10).Stream(3).Gap(5, 'x').bytes);
     StreamCatalogue catalogue;
-    RecordingHost host(path);
+    RecordingScanHost host(path);
 
     OpenFile(catalogue, host);
 
@@ -51,16 +54,16 @@ TEST(OpenFileTest, HostCallsFollowTheCommandsSteps) {
         "Pos 31", "Pump", "Pos 36", "Pump", "Message Founded *.asf: 2|Information|64", "Pos 1"};
     EXPECT_EQ(host.calls, expected);
     EXPECT_EQ(catalogue.ContainerPath, path);
-    EXPECT_EQ(scantest::Listed(catalogue), (std::vector<Span>{{0, 19}, {19, 31}}));
+    EXPECT_EQ(testsupport::Listed(catalogue), (std::vector<Span>{{0, 19}, {19, 31}}));
 }
 
 TEST(OpenFileTest, WindowsWithoutAMarkerOverlapTheNextByThreeBytes) {
-    scantest::TempDir dir;
+    testsupport::ScratchDirectory dir;
     // No marker in the first window; one crosses its end and is found by the next.
     const std::string path =
         dir.Write("far.dat", ContainerBuilder().Gap(99998).Stream(10).Gap(150000).bytes);
     StreamCatalogue catalogue;
-    RecordingHost host(path);
+    RecordingScanHost host(path);
 
     OpenFile(catalogue, host);
 
@@ -71,19 +74,19 @@ TEST(OpenFileTest, WindowsWithoutAMarkerOverlapTheNextByThreeBytes) {
                             "Pos 1"};
     EXPECT_EQ(host.CallsStartingWith("Pos"), expected);
     EXPECT_EQ(host.CallsStartingWith("Pump").size(), 8u);
-    EXPECT_EQ(scantest::Listed(catalogue), (std::vector<Span>{{99998, 100017}}));
+    EXPECT_EQ(testsupport::Listed(catalogue), (std::vector<Span>{{99998, 100017}}));
 }
 
 TEST(OpenFileTest, CancellingTheDialogChangesNothing) {
     StreamCatalogue catalogue;
-    RecordingHost host("/never/used.dat", false);
+    RecordingScanHost host("/never/used.dat", false);
     FillAsAnEarlierScan(catalogue, host);
 
     OpenFile(catalogue, host);
 
     EXPECT_EQ(host.calls, (Calls{"Filter *.*|*.*", "Dialog"}));
     EXPECT_EQ(catalogue.ContainerPath, "/earlier/old.dat");
-    EXPECT_EQ(scantest::Listed(catalogue), (std::vector<Span>{{0, 50}, {100, 150}, {200, 250}}));
+    EXPECT_EQ(testsupport::Listed(catalogue), (std::vector<Span>{{0, 50}, {100, 150}, {200, 250}}));
     EXPECT_EQ(host.rows.size(), 3u);
     EXPECT_EQ(host.status, "old.dat");
 }
@@ -97,13 +100,13 @@ struct SilentEndCase {
 class SilentEndTest : public ::testing::TestWithParam<SilentEndCase> {};
 
 TEST_P(SilentEndTest, APathThatNamesNoFileEndsTheCommandSilentlyAfterTheReset) {
-    scantest::TempDir dir;
-    const std::string path = dir.PathOf(GetParam().entry);
+    testsupport::ScratchDirectory dir;
+    const std::string path = dir / GetParam().entry;
     if (GetParam().isDirectory) {
         std::filesystem::create_directory(path);
     }
     StreamCatalogue catalogue;
-    RecordingHost host(path);
+    RecordingScanHost host(path);
     FillAsAnEarlierScan(catalogue, host);
 
     OpenFile(catalogue, host);
@@ -133,12 +136,12 @@ struct FailureCase {
 class LoadFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(LoadFailureTest, EndsTheCommandWithTheFailureAndAnEmptyList) {
-    scantest::TempDir dir;
+    testsupport::ScratchDirectory dir;
     const std::string path = dir.Write("music.dat", ContainerBuilder().Stream(10).bytes);
     platform::faults::ScopedClear clearFaults;
     const std::string expectedText = GetParam().prepare(path);
     StreamCatalogue catalogue;
-    RecordingHost host(path);
+    RecordingScanHost host(path);
     FillAsAnEarlierScan(catalogue, host);
 
     std::string text = "(no failure)";
@@ -190,13 +193,13 @@ INSTANTIATE_TEST_SUITE_P(Failures, LoadFailureTest, ::testing::ValuesIn(kFailure
                          });
 
 TEST(OpenFileTest, OpenFileDuringAScanDoesNothingAndTheScanGoesOn) {
-    scantest::TempDir dir;
+    testsupport::ScratchDirectory dir;
     const ContainerBuilder container = ContainerBuilder().Stream(10).Gap(150000).Stream(20);
     const std::string path = dir.Write("music.dat", container.bytes);
     const std::string other = dir.Write("other.dat", ContainerBuilder().Stream(1).bytes);
     StreamCatalogue catalogue;
-    RecordingHost host(path);
-    RecordingHost otherHost(other);
+    RecordingScanHost host(path);
+    RecordingScanHost otherHost(other);
     host.onPump = [&] {
         OpenFile(catalogue, host);
         OpenFile(catalogue, otherHost);
@@ -208,28 +211,28 @@ TEST(OpenFileTest, OpenFileDuringAScanDoesNothingAndTheScanGoesOn) {
     EXPECT_TRUE(otherHost.calls.empty());
     EXPECT_EQ(host.CallsStartingWith("Dialog").size(), 1u);
     EXPECT_EQ(catalogue.ContainerPath, path);
-    EXPECT_EQ(scantest::Listed(catalogue), container.Expected());
+    EXPECT_EQ(testsupport::Listed(catalogue), container.Expected());
     EXPECT_EQ(host.rows, (std::vector<std::string>{"music.dat1.asf", "music.dat2.asf"}));
     EXPECT_EQ(host.messages, std::vector<std::string>{"Founded *.asf: 2"});
 
     // Once the scan is over, Open File works again.
     host.onPump = nullptr;
     OpenFile(catalogue, otherHost);
-    EXPECT_EQ(scantest::Listed(catalogue), (std::vector<Span>{{0, 10}}));
+    EXPECT_EQ(testsupport::Listed(catalogue), (std::vector<Span>{{0, 10}}));
 }
 
 TEST(OpenFileTest, EveryListedRowHasBothEntriesAtEveryPump) {
-    scantest::TempDir dir;
+    testsupport::ScratchDirectory dir;
     const std::string path = dir.Write(
         "music.dat", ContainerBuilder().Stream(10).Stream(120000).Gap(100).Stream(0).bytes);
     StreamCatalogue catalogue;
-    RecordingHost host(path);
+    RecordingScanHost host(path);
     int pumps = 0;
     host.onPump = [&] {
         ++pumps;
         ASSERT_EQ(catalogue.StreamCount, catalogue.EndCount);
         ASSERT_EQ(static_cast<std::size_t>(catalogue.StreamCount), host.rows.size());
-        for (const Span& span : scantest::Listed(catalogue)) {
+        for (const Span& span : testsupport::Listed(catalogue)) {
             EXPECT_GE(span.end - span.start, 9);
         }
     };
@@ -241,24 +244,24 @@ TEST(OpenFileTest, EveryListedRowHasBothEntriesAtEveryPump) {
 }
 
 TEST(OpenFileTest, ANewScanReplacesTheLastOneAndRepeatsItExactly) {
-    scantest::TempDir dir;
+    testsupport::ScratchDirectory dir;
     const ContainerBuilder many = ContainerBuilder().Stream(1).Gap(3).Stream(2).Stream(3);
     const ContainerBuilder one = ContainerBuilder().Gap(9).Stream(4);
     const std::string manyPath = dir.Write("many.dat", many.bytes);
     const std::string onePath = dir.Write("one.dat", one.bytes);
     StreamCatalogue catalogue;
 
-    RecordingHost first(manyPath);
+    RecordingScanHost first(manyPath);
     OpenFile(catalogue, first);
-    RecordingHost again(manyPath);
+    RecordingScanHost again(manyPath);
     OpenFile(catalogue, again);
-    EXPECT_EQ(scantest::Listed(catalogue), many.Expected());
+    EXPECT_EQ(testsupport::Listed(catalogue), many.Expected());
     EXPECT_EQ(again.rows, first.rows);
     EXPECT_EQ(again.calls, first.calls);
 
-    RecordingHost fewer(onePath);
+    RecordingScanHost fewer(onePath);
     OpenFile(catalogue, fewer);
-    EXPECT_EQ(scantest::Listed(catalogue), one.Expected());
+    EXPECT_EQ(testsupport::Listed(catalogue), one.Expected());
     EXPECT_EQ(catalogue.StreamCount, 1);
     EXPECT_EQ(fewer.rows, std::vector<std::string>{"one.dat1.asf"});
 }

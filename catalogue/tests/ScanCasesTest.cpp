@@ -5,15 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
-#include "catalogue/tests/ScanTestSupport.h"
+#include "tests/support/ContainerBuilder.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/StreamRule.h"
 
 namespace {
 
 using catalogue::StreamCatalogue;
 
-using scantest::ContainerBuilder;
-using scantest::Span;
+using testsupport::ContainerBuilder;
+using testsupport::Span;
 
 constexpr std::size_t kWindow = 100000;
 
@@ -29,10 +32,10 @@ struct ScanRun {
         host.chosenPath = path;
         OpenFile(catalogue, host);
     }
-    scantest::TempDir dir;
+    testsupport::ScratchDirectory dir;
     std::string path;
     StreamCatalogue catalogue;
-    scantest::RecordingHost host;
+    catalogue::HeadlessScanHost host;
 };
 
 void PrintTo(const ScanCase& scanCase, std::ostream* out) {
@@ -46,7 +49,7 @@ TEST_P(ScanCaseTest, ListsExactlyTheStreamsOfTheFile) {
     const std::vector<Span> expected = container.Expected();
     ScanRun run(container.bytes);
 
-    EXPECT_EQ(scantest::Listed(run.catalogue), expected);
+    EXPECT_EQ(testsupport::Listed(run.catalogue), expected);
     EXPECT_EQ(run.catalogue.StreamCount, static_cast<std::int32_t>(expected.size()));
     EXPECT_EQ(run.catalogue.EndCount, run.catalogue.StreamCount);
 
@@ -80,7 +83,7 @@ const ScanCase kScanCases[] = {
     {"StartMarkerCrossingTheEndOfAnOverlappingWindow",
      [] { return ContainerBuilder().Gap(2 * kWindow - 3 - 2).Stream(10); }},
     {"EndPatternAheadOfTheStartMarkerIsPassedOver",
-     [] { return ContainerBuilder().Raw(scantest::Bytes("SCEl\x08")).Gap(3).Stream(10); }},
+     [] { return ContainerBuilder().Raw(testsupport::Bytes("SCEl\x08")).Gap(3).Stream(10); }},
     {"EndPatternDirectlyBehindTheStartMarker", [] { return ContainerBuilder().Stream(0); }},
     {"EndPatternCrossingAWindowBorderOfTheEndSearch",
      // The stream's end pattern begins at 100003: it crosses the border of the windows that a
@@ -100,13 +103,13 @@ const ScanCase kScanCases[] = {
     {"EndPatternWithoutItsLastByteAtTheEndOfTheFile",
      [] { return ContainerBuilder().Stream(3).TruncatedStream(8).Raw("SCEl"); }},
     {"StartMarkerInsideAStreamBelongsToThatStream",
-     [] { return ContainerBuilder().StreamWithBody(scantest::Bytes("SCHl\0\0SCHl")); }},
+     [] { return ContainerBuilder().StreamWithBody(testsupport::Bytes("SCHl\0\0SCHl")); }},
     {"NearMissesAreNoMarkers",
      [] {
          return ContainerBuilder()
-             .Raw(scantest::Bytes("SCHL schl SCH\0l SCSCH SCE\x08 SCEl\x09"))
+             .Raw(testsupport::Bytes("SCHL schl SCH\0l SCSCH SCE\x08 SCEl\x09"))
              .Stream(4)
-             .Raw(scantest::Bytes("SCEl\x07SCEL\x08"));
+             .Raw(testsupport::Bytes("SCEl\x07SCEL\x08"));
      }},
     {"OverlappingPartialMarkers",
      [] { return ContainerBuilder().Raw("SCSCHSC").Stream(2).Raw("SCESCE"); }},
@@ -123,10 +126,10 @@ INSTANTIATE_TEST_SUITE_P(Containers, ScanCaseTest, ::testing::ValuesIn(kScanCase
 class RandomContainerTest : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(RandomContainerTest, ListsWhatTheRuleFinds) {
-    const std::string bytes = scantest::RandomContainer(GetParam());
+    const std::string bytes = testsupport::RandomContainer(GetParam());
     ScanRun run(bytes);
-    const std::vector<Span> expected = scantest::StreamsByTheRule(bytes);
-    EXPECT_EQ(scantest::Listed(run.catalogue), expected);
+    const std::vector<Span> expected = testsupport::StreamsByTheRule(bytes);
+    EXPECT_EQ(testsupport::Listed(run.catalogue), expected);
     EXPECT_EQ(run.host.rows.size(), expected.size());
 }
 

@@ -9,7 +9,8 @@
 
 #include "catalogue/PatternSearch.h"
 #include "catalogue/StreamFinder.h"
-#include "catalogue/tests/ScanTestSupport.h"
+#include "tests/support/ContainerBuilder.h"
+#include "tests/support/StreamRule.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST_P(PatternSearchTest, FindsTheFirstWholeMatchAtEveryPlaceAndLength) {
             std::string text(length, '\0');
             text.replace(place, end.size(), end);
             if (place >= 6) {
-                text.replace(0, 5, scantest::Bytes("SCEl\x09"));
+                text.replace(0, 5, testsupport::Bytes("SCEl\x09"));
             }
             ASSERT_EQ(Find(text, end), static_cast<std::int64_t>(place))
                 << "length " << length << ", place " << place;
@@ -68,7 +69,7 @@ TEST_P(PatternSearchTest, AgreesWithTheStandardSearchOnTextsFullOfNearMisses) {
         for (char& c : text) {
             c = alphabet[random() % alphabet.size()];
         }
-        for (const std::string& pattern : {std::string("SCHl"), scantest::Bytes("SCEl\x08")}) {
+        for (const std::string& pattern : {std::string("SCHl"), testsupport::Bytes("SCEl\x08")}) {
             const auto expected = text.find(pattern);
             ASSERT_EQ(Find(text, pattern),
                       expected == std::string::npos ? -1 : static_cast<std::int64_t>(expected))
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Implementations, PatternSearchTest, ::testing::ValuesIn
                          });
 
 // The streams the finder reports when the container arrives in blocks of blockSize bytes.
-std::vector<scantest::Span> FindInBlocks(const std::string& bytes, std::size_t blockSize) {
+std::vector<testsupport::Span> FindInBlocks(const std::string& bytes, std::size_t blockSize) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     catalogue::StreamFinder finder;
     for (std::size_t loaded = 0; loaded < bytes.size();) {
@@ -99,7 +100,7 @@ std::vector<scantest::Span> FindInBlocks(const std::string& bytes, std::size_t b
         finder.Advance(std::span(data, loaded));
     }
     finder.Finish(static_cast<std::int64_t>(bytes.size()));
-    std::vector<scantest::Span> spans;
+    std::vector<testsupport::Span> spans;
     for (const catalogue::FoundStream& stream : finder.Streams()) {
         spans.push_back({stream.start, stream.end});
     }
@@ -109,8 +110,8 @@ std::vector<scantest::Span> FindInBlocks(const std::string& bytes, std::size_t b
 class StreamFinderTest : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(StreamFinderTest, FindsTheSameStreamsHoweverTheContainerArrives) {
-    const std::string bytes = scantest::RandomContainer(GetParam());
-    const std::vector<scantest::Span> expected = scantest::StreamsByTheRule(bytes);
+    const std::string bytes = testsupport::RandomContainer(GetParam());
+    const std::vector<testsupport::Span> expected = testsupport::StreamsByTheRule(bytes);
     for (const std::size_t blockSize : {std::size_t{1} << 40, std::size_t{262144},
                                         std::size_t{4096}, std::size_t{7}, std::size_t{3}}) {
         EXPECT_EQ(FindInBlocks(bytes, blockSize), expected) << "blocks of " << blockSize;
@@ -121,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, StreamFinderTest, ::testing::Range(100u, 106u));
 
 TEST(StreamFinderMarkersTest, MarkersSplitByEveryBlockBorderAreFound) {
     // Two streams; blocks of one byte split each marker at every one of its places.
-    const std::string bytes = std::string("xSCHlab") + scantest::Bytes("SCEl\x08") + "SCHl" +
-                              scantest::Bytes("SCEl\x08") + "SCH";
-    EXPECT_EQ(FindInBlocks(bytes, 1), (std::vector<scantest::Span>{{1, 12}, {12, 21}}));
+    const std::string bytes = std::string("xSCHlab") + testsupport::Bytes("SCEl\x08") + "SCHl" +
+                              testsupport::Bytes("SCEl\x08") + "SCH";
+    EXPECT_EQ(FindInBlocks(bytes, 1), (std::vector<testsupport::Span>{{1, 12}, {12, 21}}));
     EXPECT_EQ(FindInBlocks(bytes, 2), FindInBlocks(bytes, 1));
 }
 

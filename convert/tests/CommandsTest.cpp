@@ -11,9 +11,16 @@
 #include <vector>
 
 #include "convert/Commands.h"
-#include "convert/tests/CommandTestSupport.h"
-#include "convert/tests/StandInWav.h"
 #include "platform/system/ExclusiveOpen.h"
+#include "tests/support/CommandContainer.h"
+#include "tests/support/ControlledPlatform.h"
+#include "tests/support/FailureText.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/RecordingCommandHost.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/StandIn.h"
+#include "tests/support/StandInWav.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -34,9 +41,9 @@ class CommandsTest : public ::testing::Test {
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         host_.rows = {"music.big1.asf", "music.big2.asf"};
-        scratch::WriteFile(InProgramDir("temp.asf"), "older stream");
-        scratch::WriteFile(InProgramDir("temp.wav"), "older sound");
-        scratch::WriteFile(InProgramDir("toconvert.asf"), "older stream to convert");
+        testsupport::WriteFile(InProgramDir("temp.asf"), "older stream");
+        testsupport::WriteFile(InProgramDir("temp.wav"), "older sound");
+        testsupport::WriteFile(InProgramDir("toconvert.asf"), "older stream to convert");
     }
 
     std::string InProgramDir(const std::string& name) const { return programDir_ / name; }
@@ -50,7 +57,7 @@ class CommandsTest : public ::testing::Test {
             if (slowStandIn != nullptr) {
                 slowStandIn->Release();
             }
-            scratch::WaitUntil(
+            testsupport::WaitUntil(
                 [&] { return platform::CanOpenExclusively(InProgramDir("temp.wav")); });
         };
     }
@@ -66,12 +73,12 @@ class CommandsTest : public ::testing::Test {
         });
     }
 
-    scratch::Directory containerDir_;
-    scratch::Directory programDir_;
+    testsupport::ScratchDirectory containerDir_;
+    testsupport::ScratchDirectory programDir_;
     testsupport::Container container_ = testsupport::MakeContainer(
         containerDir_ / "music.big", {"first stream body", "the second stream, a longer one"});
     EventLog log_;
-    testsupport::RecordingHost host_{log_};
+    testsupport::RecordingCommandHost host_{log_};
     testsupport::ControlledPlatform platform_{programDir_.Path(), log_};
 };
 
@@ -81,8 +88,8 @@ TEST_F(CommandsTest, PlayStopsExtractsDeletesStartsWaitsAndPlaysInThatOrder) {
     bool oldSoundAtStop = false;
     platform_.onSound = [&](const platform::SoundRecord& record) {
         if (!record.name) {
-            streamAtStop = scratch::ReadFile(InProgramDir("temp.asf"));
-            oldSoundAtStop = scratch::ReadFile(InProgramDir("temp.wav")) == "older sound";
+            streamAtStop = testsupport::ReadFile(InProgramDir("temp.asf"));
+            oldSoundAtStop = testsupport::ReadFile(InProgramDir("temp.wav")) == "older sound";
         }
     };
     PauseUntilOutputIsComplete();
@@ -95,11 +102,11 @@ TEST_F(CommandsTest, PlayStopsExtractsDeletesStartsWaitsAndPlaysInThatOrder) {
     EXPECT_TRUE(OnlyWaitBetween(log_));
     EXPECT_EQ(streamAtStop, "older stream") << "the sound stops before the extraction";
     EXPECT_TRUE(oldSoundAtStop);
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("temp.asf")), container_.StreamBytes(0));
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("temp.wav")),
-              StandInWavFor(container_.StreamBytes(0)));
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.asf")), container_.StreamBytes(0));
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.wav")),
+              testsupport::StandInWavFor(container_.StreamBytes(0)));
     EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedFile});
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("toconvert.asf")), "older stream to convert");
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("toconvert.asf")), "older stream to convert");
 
     ASSERT_TRUE(standIn.WaitForRuns(1));
     const auto run = standIn.Runs().at(0);
@@ -130,8 +137,8 @@ TEST_F(CommandsTest, PlayWithTheConverterMissingHasExtractedAndDeletedBeforeTheM
     std::string streamAtMessage;
     bool soundAtMessage = true;
     host_.onMessage = [&](const std::string&) {
-        streamAtMessage = scratch::ReadFile(InProgramDir("temp.asf"));
-        soundAtMessage = scratch::Exists(InProgramDir("temp.wav"));
+        streamAtMessage = testsupport::ReadFile(InProgramDir("temp.asf"));
+        soundAtMessage = testsupport::Exists(InProgramDir("temp.wav"));
     };
 
     PlayStream(container_.catalogue, host_);
@@ -142,14 +149,14 @@ TEST_F(CommandsTest, PlayWithTheConverterMissingHasExtractedAndDeletedBeforeTheM
 }
 
 TEST_F(CommandsTest, PlayWithAConverterThatCannotStartEndsSilently) {
-    std::filesystem::copy_file(KESTRIN_STANDIN_PATH, InProgramDir("sx.exe"));
+    std::filesystem::copy_file(testsupport::StandInPath(), InProgramDir("sx.exe"));
     ::chmod(InProgramDir("sx.exe").c_str(), 0644);
 
     PlayStream(container_.catalogue, host_);
 
     EXPECT_EQ(log_, EventLog{"stop"});
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("temp.asf")), container_.StreamBytes(0));
-    EXPECT_FALSE(scratch::Exists(InProgramDir("temp.wav")));
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.asf")), container_.StreamBytes(0));
+    EXPECT_FALSE(testsupport::Exists(InProgramDir("temp.wav")));
 }
 
 TEST_F(CommandsTest, PlayWhoseExtractionFailsHasStoppedTheSoundAndTouchedNothing) {
@@ -160,8 +167,8 @@ TEST_F(CommandsTest, PlayWhoseExtractionFailsHasStoppedTheSoundAndTouchedNothing
               "Cannot open file \"" + container_.path + "\". No such file or directory");
 
     EXPECT_EQ(log_, EventLog{"stop"});
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("temp.asf")), "older stream");
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("temp.wav")), "older sound");
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.asf")), "older stream");
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.wav")), "older sound");
     EXPECT_TRUE(standIn.Runs().empty());
 }
 
@@ -189,9 +196,9 @@ TEST_F(CommandsTest, SecondPlayDuringTheWaitRunsToItsEndBeforeTheFirstGoesOn) {
     EXPECT_LT(secondStop, firstPlay);
     EXPECT_EQ(log_.back(), play);
     // The second play replaced both files; the first then plays what is there.
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("temp.asf")), container_.StreamBytes(1));
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("temp.wav")),
-              StandInWavFor(container_.StreamBytes(1)));
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.asf")), container_.StreamBytes(1));
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.wav")),
+              testsupport::StandInWavFor(container_.StreamBytes(1)));
     ASSERT_TRUE(standIn.WaitForRuns(2));
     EXPECT_FALSE(standIn.Runs().at(1).outputExisted);
 }
@@ -225,15 +232,15 @@ TEST_F(CommandsTest, ConvertSaysWhereWhileTheConverterStillWrites) {
     const std::string output = InProgramDir("music.big2.asf.wav");
     EXPECT_EQ(log_, EventLog{"message Information 64: File was saved to: " + output});
     EXPECT_EQ(runsAtMessage, 0u) << "the message does not wait for the converter";
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("toconvert.asf")), container_.StreamBytes(1));
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("temp.asf")), "older stream");
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("temp.wav")), "older sound");
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("toconvert.asf")), container_.StreamBytes(1));
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.asf")), "older stream");
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.wav")), "older sound");
 
     ASSERT_TRUE(standIn.WaitForRuns(1));
     const auto run = standIn.Runs().at(0);
     EXPECT_EQ(run.arguments, (Arguments{"-wave", InProgramDir("toconvert.asf"), "-=" + output}));
     EXPECT_EQ(run.workingDirectory, testsupport::CurrentDirectory());
-    EXPECT_EQ(scratch::ReadFile(output), StandInWavFor(container_.StreamBytes(1)));
+    EXPECT_EQ(testsupport::ReadFile(output), testsupport::StandInWavFor(container_.StreamBytes(1)));
 }
 
 TEST_F(CommandsTest, ConvertTwiceStartsTheConverterTwiceOnTheSameOutput) {
@@ -256,17 +263,17 @@ TEST_F(CommandsTest, ConvertWithTheConverterMissingOnlyExtractsAndSaysSo) {
     ConvertStream(container_.catalogue, host_);
 
     EXPECT_EQ(log_, EventLog{"message Error 48: Can not find sx.exe"});
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("toconvert.asf")), container_.StreamBytes(0));
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("toconvert.asf")), container_.StreamBytes(0));
 }
 
 TEST_F(CommandsTest, ConvertWithAConverterThatCannotStartShowsNothing) {
-    scratch::WriteFile(InProgramDir("sx.exe"), "not a program");
+    testsupport::WriteFile(InProgramDir("sx.exe"), "not a program");
     ::chmod(InProgramDir("sx.exe").c_str(), 0755);
 
     ConvertStream(container_.catalogue, host_);
 
     EXPECT_TRUE(log_.empty());
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("toconvert.asf")), container_.StreamBytes(0));
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("toconvert.asf")), container_.StreamBytes(0));
 }
 
 TEST_F(CommandsTest, ConvertOutputNamedAfterARowWithQuotesLandsExactlyThere) {
@@ -278,7 +285,7 @@ TEST_F(CommandsTest, ConvertOutputNamedAfterARowWithQuotesLandsExactlyThere) {
     ASSERT_TRUE(standIn.WaitForRuns(1));
 
     const std::string output = InProgramDir(row + ".wav");
-    EXPECT_EQ(scratch::ReadFile(output), StandInWavFor(container_.StreamBytes(0)));
+    EXPECT_EQ(testsupport::ReadFile(output), testsupport::StandInWavFor(container_.StreamBytes(0)));
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(programDir_.Path())) {
         names.insert(entry.path().filename().string());
@@ -303,10 +310,10 @@ TEST_P(NoRowSelectedTest, DoesNothingAtAll) {
     GetParam().command(container_.catalogue, host_);
 
     EXPECT_TRUE(log_.empty());
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("temp.asf")), "older stream");
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("temp.wav")), "older sound");
-    EXPECT_EQ(scratch::ReadFile(InProgramDir("toconvert.asf")), "older stream to convert");
-    EXPECT_FALSE(scratch::Exists(InProgramDir("music.big1.asf.wav")));
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.asf")), "older stream");
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.wav")), "older sound");
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("toconvert.asf")), "older stream to convert");
+    EXPECT_FALSE(testsupport::Exists(InProgramDir("music.big1.asf.wav")));
     EXPECT_TRUE(standIn.Runs().empty());
 }
 

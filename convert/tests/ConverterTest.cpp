@@ -11,8 +11,16 @@
 
 #include "convert/ConverterLaunch.h"
 #include "convert/OutputWait.h"
-#include "convert/tests/CommandTestSupport.h"
 #include "platform/system/Launch.h"
+#include "tests/support/CommandContainer.h"
+#include "tests/support/ControlledPlatform.h"
+#include "tests/support/FailureText.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/HeldByOtherProcess.h"
+#include "tests/support/RecordingCommandHost.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/StandIn.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -68,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The converter launch against a program directory of the test's own.
 class RunConverterTest : public ::testing::Test {
   protected:
-    scratch::Directory programDir_;
+    testsupport::ScratchDirectory programDir_;
     EventLog log_;
-    testsupport::RecordingHost host_{log_};
+    testsupport::RecordingCommandHost host_{log_};
     testsupport::ControlledPlatform platform_{programDir_.Path(), log_};
 };
 
@@ -138,14 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
             ConverterOutcome::Missing, kMissingMessage},
         UnusableConverterCase{"NotExecutable",
                               [](const std::string& path) {
-                                  std::filesystem::copy_file(KESTRIN_STANDIN_PATH, path);
+                                  std::filesystem::copy_file(testsupport::StandInPath(), path);
                                   ::chmod(path.c_str(), 0644);
                               },
                               ConverterOutcome::NotStarted,
                               {}},
         UnusableConverterCase{"NotAProgram",
                               [](const std::string& path) {
-                                  scratch::WriteFile(path, "MZ this is no program here");
+                                  testsupport::WriteFile(path, "MZ this is no program here");
                                   ::chmod(path.c_str(), 0755);
                               },
                               ConverterOutcome::NotStarted,
@@ -155,18 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(FileIsFree, IsTrueOnlyForAnExistingFileThatNobodyHasOpen) {
-    scratch::Directory dir;
+    testsupport::ScratchDirectory dir;
     const std::string path = dir / "temp.wav";
     EXPECT_FALSE(FileIsFree(path)) << "missing";
-    scratch::WriteFile(path, "RIFF");
+    testsupport::WriteFile(path, "RIFF");
     EXPECT_TRUE(FileIsFree(path)) << "free";
     {
-        scratch::HeldByOtherProcess converter(path, O_WRONLY);
+        testsupport::HeldByOtherProcess converter(path, O_WRONLY);
         EXPECT_FALSE(FileIsFree(path)) << "held open by another process";
     }
     ::chmod(path.c_str(), 0444);
     EXPECT_FALSE(FileIsFree(path)) << "read-only";
-    EXPECT_EQ(scratch::ReadFile(path), "RIFF");
+    EXPECT_EQ(testsupport::ReadFile(path), "RIFF");
 }
 
 // How the output shows up during the wait, and the pauses and event passes that follow.
@@ -182,10 +190,10 @@ struct WaitCase {
 class WaitForOutputTest : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(WaitForOutputTest, ProbesPausesAndPumpsInTurn) {
-    scratch::Directory dir;
+    testsupport::ScratchDirectory dir;
     const std::string path = dir / "temp.wav";
     EventLog log;
-    testsupport::RecordingHost host(log);
+    testsupport::RecordingCommandHost host(log);
     testsupport::ControlledPlatform platform(dir.Path(), log);
     int pauses = 0;
     GetParam().output(path, pauses);
@@ -210,21 +218,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WaitCase{"AlreadyCompleteEndsAtTheFirstProbe",
                                [](const std::string& path, int pauses) {
                                    if (pauses == 0) {
-                                       scratch::WriteFile(path, "RIFF");
+                                       testsupport::WriteFile(path, "RIFF");
                                    }
                                },
                                0},
                       WaitCase{"CompletedDuringTheThirdPause",
                                [](const std::string& path, int pauses) {
                                    if (pauses == 3) {
-                                       scratch::WriteFile(path, "RIFF");
+                                       testsupport::WriteFile(path, "RIFF");
                                    }
                                },
                                3},
                       WaitCase{"CompletedDuringTheLastPauseStillGivesUp",
                                [](const std::string& path, int pauses) {
                                    if (pauses == 101) {
-                                       scratch::WriteFile(path, "RIFF");
+                                       testsupport::WriteFile(path, "RIFF");
                                    }
                                },
                                101},
@@ -233,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"ReadOnlyNeverBecomesFree",
                                [](const std::string& path, int pauses) {
                                    if (pauses == 0) {
-                                       scratch::WriteFile(path, "RIFF");
+                                       testsupport::WriteFile(path, "RIFF");
                                        ::chmod(path.c_str(), 0444);
                                    }
                                },
@@ -241,12 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WaitCase>& row) { return std::string(row.param.name); });
 
 TEST(WaitForOutput, NeverEndsWhileAnotherProcessHoldsTheOutputOpen) {
-    scratch::Directory dir;
+    testsupport::ScratchDirectory dir;
     const std::string path = dir / "temp.wav";
-    scratch::WriteFile(path, "RIFF");
-    scratch::HeldByOtherProcess converter(path, O_WRONLY);
+    testsupport::WriteFile(path, "RIFF");
+    testsupport::HeldByOtherProcess converter(path, O_WRONLY);
     EventLog log;
-    testsupport::RecordingHost host(log);
+    testsupport::RecordingCommandHost host(log);
     testsupport::ControlledPlatform platform(dir.Path(), log);
 
     WaitForOutput(path, host);

@@ -10,8 +10,16 @@
 #include <string>
 
 #include "convert/Extraction.h"
-#include "convert/tests/CommandTestSupport.h"
 #include "platform/files/FileFaults.h"
+#include "tests/support/CommandContainer.h"
+#include "tests/support/ControlledPlatform.h"
+#include "tests/support/FailureText.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/HeldByOtherProcess.h"
+#include "tests/support/RecordingCommandHost.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/StandIn.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -25,8 +33,8 @@ class ExtractionTest : public ::testing::Test {
   protected:
     void TearDown() override { platform::faults::ClearAll(); }
 
-    scratch::Directory containerDir_;
-    scratch::Directory programDir_;
+    testsupport::ScratchDirectory containerDir_;
+    testsupport::ScratchDirectory programDir_;
     Container container_ = testsupport::MakeContainer(
         containerDir_ / "music.big", {"first stream", std::string(3000, '\x7f'), "last"});
     std::string target_ = programDir_ / "temp.asf";
@@ -36,7 +44,7 @@ TEST_F(ExtractionTest, CopiesExactlyTheStreamsBytes) {
     for (std::int32_t index = 0; index < container_.catalogue.StreamCount; ++index) {
         ExtractStream(container_.catalogue, index, target_);
 
-        const std::string copied = scratch::ReadFile(target_);
+        const std::string copied = testsupport::ReadFile(target_);
         EXPECT_EQ(copied, container_.StreamBytes(index)) << "stream " << index;
         EXPECT_EQ(copied.substr(0, 4), "SCHl");
         EXPECT_EQ(copied.substr(copied.size() - 5), std::string("SCEl\x08"));
@@ -47,15 +55,15 @@ TEST_F(ExtractionTest, CopiesExactlyTheStreamsBytes) {
 }
 
 TEST_F(ExtractionTest, ReplacesAnOlderTargetAndTakesTheContainerAsItIsNow) {
-    scratch::WriteFile(target_, std::string(10000, 'o'));
+    testsupport::WriteFile(target_, std::string(10000, 'o'));
     std::string changed = container_.bytes;
     changed[container_.catalogue.StreamStarts[0] + 8] = '!';
-    scratch::WriteFile(container_.path, changed);
+    testsupport::WriteFile(container_.path, changed);
 
     ExtractStream(container_.catalogue, 0, target_);
 
-    EXPECT_EQ(scratch::ReadFile(target_), changed.substr(container_.catalogue.StreamStarts[0],
-                                                         container_.StreamBytes(0).size()));
+    EXPECT_EQ(testsupport::ReadFile(target_), changed.substr(container_.catalogue.StreamStarts[0],
+                                                             container_.StreamBytes(0).size()));
 }
 
 TEST_F(ExtractionTest, ReadsOnlyTheStreamOfAContainerNearTheSizeLimit) {
@@ -78,7 +86,7 @@ TEST_F(ExtractionTest, ReadsOnlyTheStreamOfAContainerNearTheSizeLimit) {
 
     ExtractStream(catalogue, 0, target_);
 
-    EXPECT_EQ(scratch::ReadFile(target_), stream);
+    EXPECT_EQ(testsupport::ReadFile(target_), stream);
 }
 
 // A failure case: what goes wrong, the text shown, and what the target holds afterwards.
@@ -114,7 +122,7 @@ std::string Expand(std::string text, const std::string& container, const std::st
 TEST_P(ExtractionFailureTest, ShowsTheFailureAndLeavesTheTargetAsTheTableSays) {
     const FailureCase& c = GetParam();
     const std::string oldTarget = "the previous stream";
-    scratch::WriteFile(target_, oldTarget);
+    testsupport::WriteFile(target_, oldTarget);
     platform::faults::ScopedClear clearFaults;
     std::int32_t index = 1;
     std::string target = target_;
@@ -124,12 +132,12 @@ TEST_P(ExtractionFailureTest, ShowsTheFailureAndLeavesTheTargetAsTheTableSays) {
               Expand(c.text, container_.path, target));
 
     if (c.targetAfter == "unchanged") {
-        EXPECT_EQ(scratch::ReadFile(target), oldTarget);
+        EXPECT_EQ(testsupport::ReadFile(target), oldTarget);
     } else if (c.targetAfter == "absent") {
-        EXPECT_FALSE(scratch::Exists(target));
+        EXPECT_FALSE(testsupport::Exists(target));
     } else if (c.targetAfter.rfind("prefix:", 0) == 0) {
         const std::size_t written = std::stoul(c.targetAfter.substr(7));
-        EXPECT_EQ(scratch::ReadFile(target), container_.StreamBytes(index).substr(0, written));
+        EXPECT_EQ(testsupport::ReadFile(target), container_.StreamBytes(index).substr(0, written));
     }
 }
 
@@ -199,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot create file \"<target>\". Permission denied", "unchanged"},
         FailureCase{"TargetStillReadByARunningConverter",
                     [](Container&, std::string& target, std::int32_t&) -> std::shared_ptr<void> {
-                        return std::make_shared<scratch::HeldByOtherProcess>(target, O_RDONLY);
+                        return std::make_shared<testsupport::HeldByOtherProcess>(target, O_RDONLY);
                     },
                     "Cannot create file \"<target>\". Device or resource busy", "unchanged"},
         FailureCase{"DiskFull",

@@ -8,8 +8,15 @@
 #include <vector>
 
 #include "convert/Commands.h"
-#include "convert/tests/CommandTestSupport.h"
 #include "platform/system/ExclusiveOpen.h"
+#include "tests/support/CommandContainer.h"
+#include "tests/support/ControlledPlatform.h"
+#include "tests/support/FailureText.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/RecordingCommandHost.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/StandIn.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/sx/StreamBuilder.h"
 
 namespace {
@@ -35,32 +42,34 @@ class RealConverterTest : public ::testing::Test {
         catalogue_.StreamStarts = {static_cast<std::int32_t>(filler.size())};
         catalogue_.StreamEnds = {static_cast<std::int32_t>(filler.size() + bytes.size())};
         catalogue_.StreamCount = catalogue_.EndCount = 1;
-        scratch::WriteFile(catalogue_.ContainerPath, filler + bytes + filler);
+        testsupport::WriteFile(catalogue_.ContainerPath, filler + bytes + filler);
         host_.rows = {"music.big1.asf"};
     }
 
     // The samples in a WAV file, checked against what the encoder says must come out.
     void ExpectDecodedStream(const std::string& wavPath) const {
-        const testsupport::ParsedWav wav = testsupport::ParseWav(Bytes(scratch::ReadFile(wavPath)));
+        const testsupport::ParsedWav wav =
+            testsupport::ParseWav(Bytes(testsupport::ReadFile(wavPath)));
         ASSERT_TRUE(wav.valid) << wavPath;
         EXPECT_EQ(wav.channels, recipe_.channels);
         EXPECT_EQ(wav.sampleRate, stream_.sampleRate);
         EXPECT_EQ(wav.samples, testsupport::ToWavOrder(stream_.expected, recipe_.channels));
     }
 
-    scratch::Directory containerDir_;
-    scratch::Directory programDir_;
+    testsupport::ScratchDirectory containerDir_;
+    testsupport::ScratchDirectory programDir_;
     testsupport::StreamRecipe recipe_;
     testsupport::EncodedStream stream_;
     StreamCatalogue catalogue_;
     testsupport::EventLog log_;
-    testsupport::RecordingHost host_{log_};
+    testsupport::RecordingCommandHost host_{log_};
     testsupport::ControlledPlatform platform_{programDir_.Path(), log_};
 };
 
 TEST_F(RealConverterTest, PlayDecodesTheStreamAndPlaysTheResult) {
     platform_.onPause = [this] {
-        scratch::WaitUntil([&] { return platform::CanOpenExclusively(programDir_ / "temp.wav"); });
+        testsupport::WaitUntil(
+            [&] { return platform::CanOpenExclusively(programDir_ / "temp.wav"); });
     };
 
     PlayStream(catalogue_, host_);
@@ -75,7 +84,7 @@ TEST_F(RealConverterTest, ConvertLeavesTheDecodedStreamBesideTheProgram) {
 
     const std::string output = programDir_ / "music.big1.asf.wav";
     EXPECT_EQ(log_, testsupport::EventLog{"message Information 64: File was saved to: " + output});
-    ASSERT_TRUE(scratch::WaitUntil([&] { return platform::CanOpenExclusively(output); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return platform::CanOpenExclusively(output); }));
     ExpectDecodedStream(output);
 }
 

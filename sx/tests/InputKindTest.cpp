@@ -12,7 +12,9 @@
 #include <functional>
 
 #include "sx/tests/ProgramTestSupport.h"
-#include "tests/support/ScratchFiles.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/sx/ConverterProcess.h"
 
 namespace sx {
@@ -41,7 +43,7 @@ void PrintTo(const InputCase& row, std::ostream* os) {
 
 class InputKinds : public ::testing::TestWithParam<InputCase> {
   public:
-    void SetUp() override { scratch::WriteFile(In("in.asf"), stream_.bytes); }
+    void SetUp() override { testsupport::WriteFile(In("in.asf"), stream_.bytes); }
     void TearDown() override {
         for (const int fd : kept_) {
             ::close(fd);
@@ -64,16 +66,16 @@ class InputKinds : public ::testing::TestWithParam<InputCase> {
         EXPECT_EQ(converter.ExitCode(), exitCode) << converter.Errors();
         if (message.empty()) {
             EXPECT_EQ(converter.Errors(), "");
-            EXPECT_EQ(scratch::ReadFile(In("out.wav")), stream_.wav);
+            EXPECT_EQ(testsupport::ReadFile(In("out.wav")), stream_.wav);
         } else {
             EXPECT_NE(converter.Errors().find("sx.exe: " + message), std::string::npos)
                 << converter.Errors();
-            EXPECT_FALSE(scratch::Exists(In("out.wav")));
+            EXPECT_FALSE(testsupport::Exists(In("out.wav")));
         }
     }
 
     const SmallStream stream_;
-    scratch::Directory dir_;
+    testsupport::ScratchDirectory dir_;
 
   private:
     std::vector<int> kept_;
@@ -148,14 +150,14 @@ TEST_F(InputKinds, NamedPipeWithAWriterIsReadToItsEnd) {
     // input.
     ASSERT_EQ(::write(writer, stream_.bytes.data(), stream_.bytes.size()),
               static_cast<ssize_t>(stream_.bytes.size()));
-    EXPECT_TRUE(scratch::WaitUntil([&] {
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
         int waiting = -1;
         return ::ioctl(writer, FIONREAD, &waiting) == 0 && waiting == 0;
     }));
     ::close(writer);
     ASSERT_TRUE(converter.Wait());
     EXPECT_EQ(converter.ExitCode(), 0) << converter.Errors();
-    EXPECT_EQ(scratch::ReadFile(In("out.wav")), stream_.wav);
+    EXPECT_EQ(testsupport::ReadFile(In("out.wav")), stream_.wav);
 }
 
 }  // namespace

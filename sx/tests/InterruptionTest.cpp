@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "sx/tests/ProgramTestSupport.h"
-#include "tests/support/ScratchFiles.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/sx/ConverterProcess.h"
 
 namespace sx {
@@ -80,7 +82,7 @@ class StalledConversion {
         const int holder = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
         converter_ = std::make_unique<testsupport::ConverterProcess>(
             testsupport::ConverterLaunch{SX_EXE, {"-wave", "long.asf", "-=out.wav"}, directory_});
-        const bool created = scratch::WaitUntil(
+        const bool created = testsupport::WaitUntil(
             [&] { return !TemporaryFiles(directory_).empty() || converter_->Ended(); });
         if (!created || converter_->Ended()) {
             ADD_FAILURE() << "no temporary file: " << converter_->Errors();
@@ -95,7 +97,7 @@ class StalledConversion {
         const std::string& stream = LongStream();
         feeder_ =
             std::thread([this, &stream] { WriteAll(writer_, stream.data(), stream.size() / 2); });
-        if (!scratch::WaitUntil([&] { return WrittenBytes() >= kWrittenBeforeSignalBytes; })) {
+        if (!testsupport::WaitUntil([&] { return WrittenBytes() >= kWrittenBeforeSignalBytes; })) {
             ADD_FAILURE() << "the temporary file holds only " << WrittenBytes() << " bytes";
             return false;
         }
@@ -137,14 +139,14 @@ class ConversionEnds : public ::testing::Test {
 
     // Runs a whole conversion of a small stream in the directory, into other.wav.
     void ConvertAnotherStream() {
-        scratch::WriteFile(dir_ / "small.asf", SmallStream().bytes);
+        testsupport::WriteFile(dir_ / "small.asf", SmallStream().bytes);
         testsupport::ConverterProcess other(
             {SX_EXE, {"-wave", "small.asf", "-=other.wav"}, dir_.Path()});
         ASSERT_TRUE(other.Wait());
         EXPECT_EQ(other.ExitCode(), 0) << other.Errors();
     }
 
-    scratch::Directory dir_;
+    testsupport::ScratchDirectory dir_;
 
   private:
     void (*previousPipeAction_)(int) = SIG_DFL;
@@ -153,7 +155,7 @@ class ConversionEnds : public ::testing::Test {
 class CaughtSignal : public ConversionEnds, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CaughtSignal, RemovesTheTemporaryFileAndEndsByTheSignal) {
-    scratch::WriteFile(dir_ / "out.wav", "older");
+    testsupport::WriteFile(dir_ / "out.wav", "older");
     StalledConversion conversion(dir_.Path());
     ASSERT_TRUE(conversion.Start());
 
@@ -163,7 +165,7 @@ TEST_P(CaughtSignal, RemovesTheTemporaryFileAndEndsByTheSignal) {
     EXPECT_EQ(conversion.Converter().EndingSignal(), GetParam())
         << "exit code " << conversion.Converter().ExitCode();
     EXPECT_EQ(TemporaryFiles(dir_.Path()), std::vector<std::string>{});
-    EXPECT_EQ(scratch::ReadFile(dir_ / "out.wav"), "older");
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "out.wav"), "older");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CaughtSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
@@ -172,10 +174,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, CaughtSignal, ::testing::Values(SIGTERM, SIGHU
                          });
 
 TEST_F(ConversionEnds, AfterSigkillTheNextConversionRemovesTheStaleFile) {
-    scratch::WriteFile(dir_ / "out.wav", "older");
+    testsupport::WriteFile(dir_ / "out.wav", "older");
     // Names of other kinds, which are not the converter's to remove.
-    scratch::WriteFile(dir_ / ".sx-notes.tmp", "notes");
-    scratch::WriteFile(dir_ / ".sx-0123456789ABCDEF.tmp", "upper case");
+    testsupport::WriteFile(dir_ / ".sx-notes.tmp", "notes");
+    testsupport::WriteFile(dir_ / ".sx-0123456789ABCDEF.tmp", "upper case");
     std::string left;
     {
         StalledConversion conversion(dir_.Path());
@@ -185,14 +187,14 @@ TEST_F(ConversionEnds, AfterSigkillTheNextConversionRemovesTheStaleFile) {
         EXPECT_EQ(conversion.Converter().EndingSignal(), SIGKILL);
         left = conversion.Temporary();
     }
-    ASSERT_TRUE(scratch::Exists(left)) << "SIGKILL cannot be caught";
+    ASSERT_TRUE(testsupport::Exists(left)) << "SIGKILL cannot be caught";
 
     ConvertAnotherStream();
 
-    EXPECT_FALSE(scratch::Exists(left));
-    EXPECT_EQ(scratch::ReadFile(dir_ / ".sx-notes.tmp"), "notes");
-    EXPECT_EQ(scratch::ReadFile(dir_ / ".sx-0123456789ABCDEF.tmp"), "upper case");
-    EXPECT_EQ(scratch::ReadFile(dir_ / "out.wav"), "older");
+    EXPECT_FALSE(testsupport::Exists(left));
+    EXPECT_EQ(testsupport::ReadFile(dir_ / ".sx-notes.tmp"), "notes");
+    EXPECT_EQ(testsupport::ReadFile(dir_ / ".sx-0123456789ABCDEF.tmp"), "upper case");
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "out.wav"), "older");
 }
 
 TEST_F(ConversionEnds, ATemporaryFileInUseIsLeftAlone) {
@@ -200,14 +202,14 @@ TEST_F(ConversionEnds, ATemporaryFileInUseIsLeftAlone) {
     ASSERT_TRUE(conversion.Start());
 
     ConvertAnotherStream();
-    EXPECT_TRUE(scratch::Exists(conversion.Temporary()));
+    EXPECT_TRUE(testsupport::Exists(conversion.Temporary()));
 
     conversion.FeedTheRest();
     ASSERT_TRUE(conversion.Converter().Wait());
     EXPECT_EQ(conversion.Converter().ExitCode(), 0) << conversion.Converter().Errors();
     const std::string& stream = LongStream();
     const std::vector<std::uint8_t> bytes(stream.begin(), stream.end());
-    EXPECT_EQ(scratch::ReadFile(dir_ / "out.wav"), Text(DecodeToWav(bytes).wav));
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "out.wav"), Text(DecodeToWav(bytes).wav));
     EXPECT_EQ(TemporaryFiles(dir_.Path()), std::vector<std::string>{});
 }
 

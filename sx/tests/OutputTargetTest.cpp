@@ -4,6 +4,7 @@
 // Each row checks the exit code, the message and what stands at the name afterwards, and that no
 // temporary file is left beside it. A write that fails half way keeps the older file.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,7 +16,8 @@
 #include <functional>
 
 #include "sx/tests/ProgramTestSupport.h"
-#include "tests/support/ScratchFiles.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/ConverterProcess.h"
 
 namespace sx {
@@ -49,7 +51,7 @@ class OutputTargets : public ::testing::TestWithParam<TargetCase> {
     void SetUp() override {
         previousUmask_ = ::umask(kTestUmask);
         const SmallStream stream;
-        scratch::WriteFile(dir_ / "in.asf", stream.bytes);
+        testsupport::WriteFile(dir_ / "in.asf", stream.bytes);
         wav_ = stream.wav;
         ASSERT_FALSE(wav_.empty());
     }
@@ -62,16 +64,16 @@ class OutputTargets : public ::testing::TestWithParam<TargetCase> {
 
     std::string In(const std::string& name) const { return dir_ / name; }
     void WriteOlder(const std::string& name, mode_t mode) {
-        scratch::WriteFile(In(name), "older");
+        testsupport::WriteFile(In(name), "older");
         ASSERT_EQ(::chmod(In(name).c_str(), mode), 0);
     }
     void ExpectWav(const std::string& path, mode_t mode) const {
-        EXPECT_EQ(scratch::ReadFile(path), wav_);
+        EXPECT_EQ(testsupport::ReadFile(path), wav_);
         EXPECT_TRUE(S_ISREG(ModeOf(path)));
         EXPECT_EQ(ModeOf(path) & 07777, mode) << std::oct << (ModeOf(path) & 07777);
     }
 
-    scratch::Directory dir_;
+    testsupport::ScratchDirectory dir_;
     std::string wav_;
     int readerFd_ = -1;
 
@@ -107,14 +109,14 @@ const std::vector<TargetCase> kTargetCases{
      0, "", [](OutputTargets& t, const std::string& out) { t.ExpectWav(t.In(out), 0664); }},
     {"SymbolicLinkIsReplacedAndItsTargetKept",
      [](OutputTargets& t) {
-         scratch::WriteFile(t.In("target.wav"), "target");
+         testsupport::WriteFile(t.In("target.wav"), "target");
          EXPECT_EQ(::symlink("target.wav", t.In("out.wav").c_str()), 0);
          return std::string("out.wav");
      },
      0, "",
      [](OutputTargets& t, const std::string& out) {
          t.ExpectWav(t.In(out), 0644);
-         EXPECT_EQ(scratch::ReadFile(t.In("target.wav")), "target");
+         EXPECT_EQ(testsupport::ReadFile(t.In("target.wav")), "target");
      }},
     {"NamedPipeWithAReaderIsWrittenInto",
      [](OutputTargets& t) {
@@ -160,12 +162,12 @@ const std::vector<TargetCase> kTargetCases{
     {"DirectoryIsRefused",
      [](OutputTargets& t) {
          fs::create_directory(t.In("out.wav"));
-         scratch::WriteFile(t.In("out.wav/inside"), "inside");
+         testsupport::WriteFile(t.In("out.wav/inside"), "inside");
          return std::string("out.wav");
      },
      1, "cannot create output \"out.wav\": Is a directory",
      [](OutputTargets& t, const std::string& out) {
-         EXPECT_EQ(scratch::ReadFile(t.In(out + "/inside")), "inside");
+         EXPECT_EQ(testsupport::ReadFile(t.In(out + "/inside")), "inside");
      }},
     {"SocketIsRefused",
      [](OutputTargets& t) {
@@ -183,7 +185,7 @@ const std::vector<TargetCase> kTargetCases{
      },
      1, "cannot create output \"locked/out.wav\": Permission denied",
      [](OutputTargets& t, const std::string& out) {
-         EXPECT_EQ(scratch::ReadFile(t.In(out)), "older");
+         EXPECT_EQ(testsupport::ReadFile(t.In(out)), "older");
          EXPECT_EQ(TemporaryFiles(t.In("locked")), std::vector<std::string>{});
          ::chmod(t.In("locked").c_str(), 0755);
      },
@@ -198,7 +200,9 @@ const std::vector<TargetCase> kTargetCases{
      0, "", [](OutputTargets& t, const std::string& out) { t.ExpectWav(t.In(out), 0640); }},
     {"Name256BytesIsTooLong", [](OutputTargets&) { return LongName(256); }, 1,
      "cannot create output \"" + LongName(256) + "\": File name too long",
-     [](OutputTargets& t, const std::string& out) { EXPECT_FALSE(scratch::Exists(t.In(out))); }},
+     [](OutputTargets& t, const std::string& out) {
+         EXPECT_FALSE(testsupport::Exists(t.In(out)));
+     }},
 };
 
 TEST_P(OutputTargets, WritesOrRefusesAsWhatStandsThereDemands) {
@@ -230,7 +234,7 @@ TEST_F(OutputTargets, AFailedWriteLeavesTheOlderFile) {
     ASSERT_TRUE(converter.Wait());
     EXPECT_EQ(converter.ExitCode(), 1);
     EXPECT_EQ(converter.Errors(), "sx.exe: cannot write output \"out.wav\": File too large\n");
-    EXPECT_EQ(scratch::ReadFile(In("out.wav")), "older");
+    EXPECT_EQ(testsupport::ReadFile(In("out.wav")), "older");
     EXPECT_EQ(ModeOf(In("out.wav")) & 07777, 0600u);
     EXPECT_EQ(TemporaryFiles(dir_.Path()), std::vector<std::string>{});
 }

@@ -24,13 +24,20 @@
 #include <string>
 #include <vector>
 
-#include "convert/tests/CommandTestSupport.h"
-#include "convert/tests/StandInWav.h"
 #include "platform/files/FileFaults.h"
+#include "platform/files/FileRoutines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
 #include "platform/system/ExclusiveOpen.h"
-#include "tests/support/ScratchFiles.h"
+#include "tests/support/CommandContainer.h"
+#include "tests/support/ControlledPlatform.h"
+#include "tests/support/FailureText.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/RecordingCommandHost.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/StandIn.h"
+#include "tests/support/StandInWav.h"
+#include "tests/support/WaitUntil.h"
 #include "ui/Unit1.h"
 
 using platform::Application;
@@ -141,8 +148,10 @@ class FaultTest : public testing::Test {
 
     // The fault converter as sx.exe, behaving as mode says.
     void InstallFaultConverter(const std::string& mode) {
-        scratch::WriteFile(programDir_ + "fault.mode", mode);
-        ASSERT_EQ(::symlink(KESTRIN_FAULT_SX_PATH, (programDir_ + "sx.exe").c_str()), 0);
+        testsupport::WriteFile(programDir_ + "fault.mode", mode);
+        ASSERT_EQ(
+            ::symlink(testsupport::FaultConverterPath().c_str(), (programDir_ + "sx.exe").c_str()),
+            0);
     }
 
     // The process ids that the fault converter recorded.
@@ -206,7 +215,7 @@ class FaultTest : public testing::Test {
         EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 2");
         platform_.outcomes.clear();
         platform_.onPause = [&] {
-            scratch::WaitUntil(
+            testsupport::WaitUntil(
                 [&] { return platform::CanOpenExclusively(programDir_ + "temp.wav"); });
         };
 
@@ -214,14 +223,15 @@ class FaultTest : public testing::Test {
 
         EXPECT_EQ(dialogs_.messages.size(), 1u);
         EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedFile});
-        EXPECT_EQ(scratch::ReadFile(programDir_ + "temp.wav"), StandInWavFor(good_.StreamBytes(1)));
+        EXPECT_EQ(testsupport::ReadFile(programDir_ + "temp.wav"),
+                  testsupport::StandInWavFor(good_.StreamBytes(1)));
     }
 
     platform::ScriptedDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
     // The container's directory, the program directory and the working directory side by side
     // in one scratch parent, whose listing shows any file touched outside the program directory.
-    scratch::Directory parent_;
+    testsupport::ScratchDirectory parent_;
     std::string boxDir_ = MakeDirectory(parent_ / "box/");
     std::string programDir_ = MakeDirectory(parent_ / "program/");
     std::string workDir_ = MakeDirectory(parent_ / "work/");
@@ -295,7 +305,7 @@ const UnwritableDirectory kUnwritableDirectories[] = {
     // Root may write into any directory, but not into one that lies under a regular file.
     {"UnderARegularFile",
      [](const std::string& parent, const std::string&) {
-         scratch::WriteFile(parent + "plain-file", "not a directory");
+         testsupport::WriteFile(parent + "plain-file", "not a directory");
          return parent + "plain-file/";
      },
      "Not a directory"},
@@ -350,13 +360,13 @@ TEST_F(FaultTest, PlayWhileTheLastConverterStillReadsTempAsfIsRefusedAndTheFirst
     platform_.onPause = [&] {
         ++pauses;
         if (pauses == 1) {
-            ASSERT_TRUE(scratch::WaitUntil([&] { return ConverterPids().size() == 1; }));
-            ASSERT_TRUE(scratch::WaitUntil(
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return ConverterPids().size() == 1; }));
+            ASSERT_TRUE(testsupport::WaitUntil(
                 [&] { return platform::IsOpenElsewhere(programDir_ + "temp.asf"); }));
             QTimer::singleShot(0, Form1, [this] { Run(Command::Play, 0); });
         } else if (pauses == 2) {
-            scratch::WriteFile(programDir_ + "fault.release", "");
-            ASSERT_TRUE(scratch::WaitUntil([&] { return ConvertersEnded(); }));
+            testsupport::WriteFile(programDir_ + "fault.release", "");
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return ConvertersEnded(); }));
         }
     };
 
@@ -368,8 +378,9 @@ TEST_F(FaultTest, PlayWhileTheLastConverterStillReadsTempAsfIsRefusedAndTheFirst
     EXPECT_EQ(pauses, 2);
     EXPECT_EQ(ConverterPids().size(), 1u);
     // The converter read the stream it was started on, untouched by the refused play.
-    EXPECT_EQ(scratch::ReadFile(programDir_ + "temp.asf"), good_.StreamBytes(1));
-    EXPECT_EQ(scratch::ReadFile(programDir_ + "temp.wav"), StandInWavFor(good_.StreamBytes(1)));
+    EXPECT_EQ(testsupport::ReadFile(programDir_ + "temp.asf"), good_.StreamBytes(1));
+    EXPECT_EQ(testsupport::ReadFile(programDir_ + "temp.wav"),
+              testsupport::StandInWavFor(good_.StreamBytes(1)));
     EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedFile});
     EXPECT_EQ(Outside(), before);
     ExpectWindowStillUsable();
@@ -388,7 +399,8 @@ TEST_P(AwkwardNameTest, ScanPlayAndConvertKeepTheNameByteForByte) {
     testsupport::StandIn standIn(programDir_, "wav");
     const auto box = testsupport::MakeContainer(boxDir_ + fileName, {"alpha", "beta"});
     platform_.onPause = [&] {
-        scratch::WaitUntil([&] { return platform::CanOpenExclusively(programDir_ + "temp.wav"); });
+        testsupport::WaitUntil(
+            [&] { return platform::CanOpenExclusively(programDir_ + "temp.wav"); });
     };
     const auto before = Outside();
 
@@ -405,8 +417,9 @@ TEST_P(AwkwardNameTest, ScanPlayAndConvertKeepTheNameByteForByte) {
     EXPECT_EQ(dialogs_.messages[1].text, "File was saved to: " + output);
     EXPECT_EQ(standIn.Runs()[0].arguments,
               (std::vector<std::string>{"-wave", programDir_ + "toconvert.asf", "-=" + output}));
-    EXPECT_EQ(scratch::ReadFile(output), StandInWavFor(box.StreamBytes(1)));
-    EXPECT_EQ(scratch::ReadFile(programDir_ + "temp.wav"), StandInWavFor(box.StreamBytes(0)));
+    EXPECT_EQ(testsupport::ReadFile(output), testsupport::StandInWavFor(box.StreamBytes(1)));
+    EXPECT_EQ(testsupport::ReadFile(programDir_ + "temp.wav"),
+              testsupport::StandInWavFor(box.StreamBytes(0)));
     EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedFile});
     EXPECT_THAT(Names(programDir_), testing::UnorderedElementsAre(
                                         "sx.exe", "standin.mode", "standin.log", "toconvert.asf",
@@ -465,10 +478,10 @@ TEST_P(MisbehavingConverterTest, PlayEndsWithTheAlertSoundAndNoReport) {
     platform_.onPause = [&] {
         ++pauses;
         if (converter.exits) {
-            ASSERT_TRUE(scratch::WaitUntil([&] { return ConvertersEnded(); }));
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return ConvertersEnded(); }));
         } else if (pauses == 1) {
             // Once it holds its output, every further probe meets a converter at work.
-            ASSERT_TRUE(scratch::WaitUntil(
+            ASSERT_TRUE(testsupport::WaitUntil(
                 [&] { return platform::IsOpenElsewhere(programDir_ + "temp.wav"); }));
         }
     };
@@ -485,7 +498,7 @@ TEST_P(MisbehavingConverterTest, PlayEndsWithTheAlertSoundAndNoReport) {
         ASSERT_EQ(pids.size(), 1u);
         EXPECT_TRUE(Running(pids[0]));
         ASSERT_EQ(::kill(pids[0], SIGKILL), 0);
-        EXPECT_TRUE(scratch::WaitUntil([&] { return !Running(pids[0]); }));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !Running(pids[0]); }));
     }
     EXPECT_EQ(log_.back(), "play " + programDir_ + "temp.wav");
     EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedAlert});

@@ -1,8 +1,6 @@
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFontInfo>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +17,7 @@
 #include "platform/files/FileRoutines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
+#include "tests/support/ScratchDirectory.h"
 #include "ui/HelpSupport.h"
 #include "ui/Unit1.h"
 
@@ -46,27 +45,15 @@ std::string Container(const std::vector<int>& fillerSizes, int leadIn = 16) {
 class MainWindowTest : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(directory_.isValid());
         Application().Initialize();
         streamCatalogue = StreamCatalogue{};
         Application().CreateForm(Form1);
-        platform::SetProgramDirectoryForTesting(Path(""));
+        platform::SetProgramDirectoryForTesting(directory_.Path());
     }
 
     void TearDown() override {
         Application().DestroyForms();
         platform::SetProgramDirectoryForTesting("");
-    }
-
-    std::string Path(const std::string& name) const {
-        return directory_.path().toStdString() + "/" + name;
-    }
-
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        QFile file(QString::fromStdString(Path(name)));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        return Path(name);
     }
 
     // "Open File" clicked, with the dialog answered by path (or cancelled).
@@ -89,7 +76,7 @@ class MainWindowTest : public testing::Test {
         return rows;
     }
 
-    QTemporaryDir directory_;
+    testsupport::ScratchDirectory directory_;
     platform::ScriptedDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
@@ -181,7 +168,7 @@ TEST_F(MainWindowTest, EnterAndSpaceOnAFocusedButtonClickIt) {
 }
 
 TEST_F(MainWindowTest, EscapeDoesNothingAnywhere) {
-    OpenFile(Write("one.dat", Container({4})));
+    OpenFile(directory_.Write("one.dat", Container({4})));
     dialogs_.messages.clear();
     ShowAndFocus();
     for (QWidget* control : std::vector<QWidget*>{Form1->Button1, Form1->ListBox1, Form1->Button2,
@@ -199,7 +186,7 @@ TEST_F(MainWindowTest, EscapeDoesNothingAnywhere) {
 
 TEST_F(MainWindowTest, OpenFileScansIntoTheRealControls) {
     const std::string container = Container({10, 200000, 3});
-    const std::string path = Write("music.dat", container);
+    const std::string path = directory_.Write("music.dat", container);
     std::vector<std::string> rowsAtBox;
     dialogs_.onMessage = [&](const auto&) { rowsAtBox = Rows(); };
 
@@ -226,7 +213,7 @@ TEST_F(MainWindowTest, OpenFileScansIntoTheRealControls) {
 }
 
 TEST_F(MainWindowTest, CancellingTheDialogChangesNothing) {
-    const std::string path = Write("music.dat", Container({10, 20}));
+    const std::string path = directory_.Write("music.dat", Container({10, 20}));
     OpenFile(path);
     Form1->ListBox1->SetItemIndex(1);
     const StreamCatalogue before = streamCatalogue;
@@ -248,7 +235,7 @@ TEST_F(MainWindowTest, CancellingTheDialogChangesNothing) {
 
 TEST_F(MainWindowTest, AFailingScanIsReportedAndTheWindowStaysUsable) {
     platform::faults::ScopedClear clearFaults;
-    const std::string path = Write("locked.dat", Container({10}));
+    const std::string path = directory_.Write("locked.dat", Container({10}));
     platform::faults::FailOpen(path, EACCES);
 
     OpenFile(path);
@@ -278,7 +265,7 @@ class MainWindowTriggerTest : public MainWindowTest,
                               public testing::WithParamInterface<TriggerCase> {
   protected:
     void Check(bool rowSelected) {
-        OpenFile(Write("music.dat", Container({10, 20})));
+        OpenFile(directory_.Write("music.dat", Container({10, 20})));
         dialogs_.messages.clear();
         ShowAndFocus();
         if (rowSelected) {
@@ -298,7 +285,7 @@ class MainWindowTriggerTest : public MainWindowTest,
         }
         for (const char* file : {"temp.asf", "toconvert.asf"}) {
             const bool expected = commandRan && std::string(file) == GetParam().extractedFile;
-            EXPECT_EQ(platform::FileExists(Path(file)), expected) << file;
+            EXPECT_EQ(platform::FileExists(directory_ / file), expected) << file;
         }
     }
 };
@@ -358,7 +345,7 @@ TEST_F(MainWindowTest, HelpSupportOpensTheHelpWindowModally) {
 // A close request served at one of the scan's pumps lets the scan finish, its count message
 // included, with the window still up; the program ends when control is back in the loop.
 TEST_F(MainWindowTest, ClosingDuringAScanEndsTheProgramOnlyAfterTheScansMessageBox) {
-    const std::string path = Write("big.dat", Container({300000, 300000}));
+    const std::string path = directory_.Write("big.dat", Container({300000, 300000}));
     std::vector<std::string> log;
     TForm1* form = Form1;
     dialogs_.openAnswers.push_back(path);

@@ -16,59 +16,36 @@
 #include "platform/files/FileFaults.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/files/Streams.h"
+#include "tests/support/FailureText.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::FailureText;
+using testsupport::ReadFile;
+
 class FileRoutinesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kestrin-files-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
     void TearDown() override {
         platform::faults::ClearAll();
         platform::SetProgramDirectoryForTesting("");
-        fs::remove_all(dir_);
     }
 
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        const std::string path = PathOf(name);
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string PathOf(const std::string& name) const { return dir_ / name; }
 
     static std::string Contents(const platform::MemoryStream& stream) {
         return std::string(reinterpret_cast<const char*>(stream.Data()),
                            static_cast<std::size_t>(stream.Size()));
     }
 
-    template <typename Action>
-    static std::string FailureText(Action action) {
-        try {
-            action();
-        } catch (const platform::Error& error) {
-            return error.what();
-        }
-        return "(no failure)";
-    }
-
-    fs::path dir_;
+    testsupport::ScratchDirectory dir_;
 };
 
 TEST_F(FileRoutinesTest, FileExistsOnlyForRegularFilesAndLinksToThem) {
-    const std::string file = Write("a.dat", "x");
+    const std::string file = dir_.Write("a.dat", "x");
     fs::create_symlink(file, PathOf("link"));
     fs::create_symlink(PathOf("gone"), PathOf("dangling"));
     fs::create_directory(PathOf("sub"));
@@ -82,7 +59,7 @@ TEST_F(FileRoutinesTest, FileExistsOnlyForRegularFilesAndLinksToThem) {
 }
 
 TEST_F(FileRoutinesTest, DeleteFileSaysWhetherItRemovedOne) {
-    const std::string file = Write("a.dat", "x");
+    const std::string file = dir_.Write("a.dat", "x");
     fs::create_directory(PathOf("sub"));
 
     EXPECT_TRUE(platform::DeleteFile(file));
@@ -148,22 +125,22 @@ TEST_F(FileRoutinesTest, SaveThenLoadKeepsEveryByteIncludingZeros) {
 }
 
 TEST_F(FileRoutinesTest, SaveEmptiesALongerFileAndAnEmptyStreamGivesAnEmptyFile) {
-    const std::string path = Write("target.asf", "old contents that are longer");
+    const std::string path = dir_.Write("target.asf", "old contents that are longer");
     platform::MemoryStream stream;
     stream.SetSize(3);
     std::copy_n("new", 3, stream.Data());
     stream.SaveToFile(path);
-    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(ReadFile(path), "new");
 
     platform::MemoryStream empty;
     empty.SaveToFile(path);
-    EXPECT_EQ(Read(path), "");
+    EXPECT_EQ(ReadFile(path), "");
     empty.LoadFromFile(path);
     EXPECT_EQ(empty.Size(), 0);
 }
 
 TEST_F(FileRoutinesTest, LoadRangeReadsExactlyTheRangeAndRefusesOneThatRunsPastTheEnd) {
-    const std::string path = Write("c.dat", "0123456789");
+    const std::string path = dir_.Write("c.dat", "0123456789");
     platform::MemoryStream stream;
     stream.LoadRangeFromFile(path, 3, 4);
     EXPECT_EQ(Contents(stream), "3456");
@@ -183,7 +160,7 @@ TEST_F(FileRoutinesTest, OpenFailuresNameTheFullPathAndTheSystemsReason) {
     const std::string missing = PathOf("missing.dat");
     const std::string directory = PathOf("sub");
     fs::create_directory(directory);
-    const std::string locked = Write("locked.dat", "abc");
+    const std::string locked = dir_.Write("locked.dat", "abc");
     platform::faults::FailOpen(locked, EACCES);
 
     platform::MemoryStream stream;
@@ -197,7 +174,7 @@ TEST_F(FileRoutinesTest, OpenFailuresNameTheFullPathAndTheSystemsReason) {
               "Cannot open file \"" + locked + "\". Permission denied");
     EXPECT_EQ(FailureText([&] { stream.SaveToFile(locked); }),
               "Cannot create file \"" + locked + "\". Permission denied");
-    EXPECT_EQ(Read(locked), "abc") << "a refused create leaves the target as it was";
+    EXPECT_EQ(ReadFile(locked), "abc") << "a refused create leaves the target as it was";
 
     const std::string noDirectory = PathOf("nowhere/out.asf");
     EXPECT_EQ(FailureText([&] { stream.SaveToFile(noDirectory); }),
@@ -207,7 +184,7 @@ TEST_F(FileRoutinesTest, OpenFailuresNameTheFullPathAndTheSystemsReason) {
 }
 
 TEST_F(FileRoutinesTest, AReadThatFallsShortIsAStreamReadErrorAndKeepsTheOldContents) {
-    const std::string path = Write("c.dat", std::string(5000, 'x'));
+    const std::string path = dir_.Write("c.dat", std::string(5000, 'x'));
     platform::MemoryStream stream;
     stream.LoadRangeFromFile(path, 0, 2);
 
@@ -229,7 +206,7 @@ TEST_F(FileRoutinesTest, AWriteThatFallsShortIsAStreamWriteErrorWithTheBytesSoFa
     const std::string path = PathOf("out.asf");
     platform::faults::FailWriteAfter(path, 6);
     EXPECT_EQ(FailureText([&] { stream.SaveToFile(path); }), "Stream write error");
-    EXPECT_EQ(Read(path), "012345");
+    EXPECT_EQ(ReadFile(path), "012345");
 
     const std::string full = PathOf("full.asf");
     fs::create_symlink("/dev/full", full);
@@ -241,7 +218,7 @@ TEST_F(FileRoutinesTest, AnObservedLoadShowsGrowingPrefixesOfTheFinalStorage) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(i % 251);
     }
-    const std::string path = Write("big.dat", bytes);
+    const std::string path = dir_.Write("big.dat", bytes);
 
     platform::MemoryStream stream;
     std::vector<std::size_t> seen;
@@ -259,12 +236,13 @@ TEST_F(FileRoutinesTest, AnObservedLoadShowsGrowingPrefixesOfTheFinalStorage) {
     EXPECT_EQ(viewed, stream.Data());
 
     platform::MemoryStream empty;
-    empty.LoadFromFile(Write("empty.dat", ""), [&](auto) { ADD_FAILURE() << "told of no block"; });
+    empty.LoadFromFile(dir_.Write("empty.dat", ""),
+                       [&](auto) { ADD_FAILURE() << "told of no block"; });
     EXPECT_EQ(empty.Size(), 0);
 }
 
 TEST_F(FileRoutinesTest, AnObservedLoadEndsAtAFailedReadOrAnObserversException) {
-    const std::string path = Write("big.dat", std::string(600000, 'x'));
+    const std::string path = dir_.Write("big.dat", std::string(600000, 'x'));
     platform::MemoryStream stream;
     stream.LoadRangeFromFile(path, 0, 2);
 
@@ -295,12 +273,12 @@ TEST_F(FileRoutinesTest, AnImpossibleSizeIsOutOfMemory) {
               "Out of memory while expanding memory stream");
     EXPECT_EQ(FailureText([&] { stream.SetSize(-1); }),
               "Out of memory while expanding memory stream");
-    EXPECT_EQ(FailureText([&] { stream.LoadRangeFromFile(Write("a", "abc"), 0, 1LL << 62); }),
+    EXPECT_EQ(FailureText([&] { stream.LoadRangeFromFile(dir_.Write("a", "abc"), 0, 1LL << 62); }),
               "Out of memory while expanding memory stream");
 }
 
 TEST_F(FileRoutinesTest, FileSizeOfAnswersMinusOneForAMissingFile) {
-    EXPECT_EQ(platform::FileSizeOf(Write("a", "12345")), 5);
+    EXPECT_EQ(platform::FileSizeOf(dir_.Write("a", "12345")), 5);
     EXPECT_EQ(platform::FileSizeOf(PathOf("missing")), -1);
 }
 

@@ -1,10 +1,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "platform/gui/DialogSeam.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace {
 
@@ -67,15 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class RealOpenDialogTest : public testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(directory_.isValid());
-        QFile file(directory_.filePath("noextension"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        existing_ = file.fileName().toStdString();
-    }
-
-    QTemporaryDir directory_;
-    std::string existing_;
+    testsupport::ScratchDirectory directory_;
+    std::string existing_ = directory_.Write("noextension", "");
 };
 
 TEST_F(RealOpenDialogTest, OpensOnTheGivenFileAcceptsOnlyExistingFilesAndGivesItsFullPath) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <random>
@@ -12,7 +13,10 @@
 #include <vector>
 
 #include "platform/system/Launch.h"
-#include "tests/support/ScratchFiles.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/HeldByOtherProcess.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -137,15 +141,15 @@ mv 'REPORT.tmp' 'REPORT'
             script.replace(at, 6, report);
             at += report.size();
         }
-        scratch::WriteFile(dir_ / "probe.sh", script);
+        testsupport::WriteFile(dir_ / "probe.sh", script);
         ::chmod((dir_ / "probe.sh").c_str(), 0755);
     }
 
     // The report as key=value lines; args collects every "arg=" line in order.
     std::multimap<std::string, std::string> WaitForReport() {
-        EXPECT_TRUE(scratch::WaitUntil([&] { return scratch::Exists(dir_ / "report"); }));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::Exists(dir_ / "report"); }));
         std::multimap<std::string, std::string> fields;
-        std::string text = scratch::ReadFile(dir_ / "report");
+        std::string text = testsupport::ReadFile(dir_ / "report");
         std::size_t start = 0;
         while (start < text.size()) {
             const std::size_t end = text.find('\n', start);
@@ -178,7 +182,7 @@ mv 'REPORT.tmp' 'REPORT'
 
     static bool HasChildren() { return !(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD); }
 
-    scratch::Directory dir_;
+    testsupport::ScratchDirectory dir_;
 };
 
 TEST_F(LaunchHiddenTest, BareNameRunsFromTheWorkingDirectoryHiddenAndDetached) {
@@ -218,7 +222,8 @@ TEST_F(LaunchHiddenTest, FullPathWithoutWorkingDirectoryInheritsTheCurrentOne) {
 struct RefusalCase {
     const char* name;
     // Prepares the scratch directory; gives the program and working directory to launch.
-    std::function<std::pair<std::string, std::optional<std::string>>(const scratch::Directory&)>
+    std::function<std::pair<std::string, std::optional<std::string>>(
+        const testsupport::ScratchDirectory&)>
         prepare;
     int expected;
 
@@ -239,36 +244,36 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, LaunchRefusedTest,
     ::testing::Values(
         RefusalCase{"MissingFile",
-                    [](const scratch::Directory& dir) {
+                    [](const testsupport::ScratchDirectory& dir) {
                         return std::pair{dir / "nothing.exe", std::optional<std::string>()};
                     },
                     platform::kLaunchFileNotFound},
         RefusalCase{"BareNameFoundOnlyOnThePath",
-                    [](const scratch::Directory& dir) {
+                    [](const testsupport::ScratchDirectory& dir) {
                         return std::pair{std::string("sh"), std::optional(dir.Path())};
                     },
                     platform::kLaunchFileNotFound},
         RefusalCase{"NotExecutable",
-                    [](const scratch::Directory& dir) {
+                    [](const testsupport::ScratchDirectory& dir) {
                         ::chmod((dir / "probe.sh").c_str(), 0644);
                         return std::pair{dir / "probe.sh", std::optional<std::string>()};
                     },
                     platform::kLaunchAccessDenied},
         RefusalCase{"NotAProgram",
-                    [](const scratch::Directory& dir) {
-                        scratch::WriteFile(dir / "sx.exe", std::string("MZ\x90\0\3\0\0\0", 8));
+                    [](const testsupport::ScratchDirectory& dir) {
+                        testsupport::WriteFile(dir / "sx.exe", std::string("MZ\x90\0\3\0\0\0", 8));
                         ::chmod((dir / "sx.exe").c_str(), 0755);
                         return std::pair{dir / "sx.exe", std::optional<std::string>()};
                     },
                     platform::kLaunchBadFormat},
         RefusalCase{"Directory",
-                    [](const scratch::Directory& dir) {
+                    [](const testsupport::ScratchDirectory& dir) {
                         std::filesystem::create_directory(dir / "sx.exe");
                         return std::pair{dir / "sx.exe", std::optional<std::string>()};
                     },
                     platform::kLaunchAccessDenied},
         RefusalCase{"MissingWorkingDirectory",
-                    [](const scratch::Directory& dir) {
+                    [](const testsupport::ScratchDirectory& dir) {
                         return std::pair{std::string("probe.sh"), std::optional(dir / "gone/")};
                     },
                     platform::kLaunchPathNotFound}),

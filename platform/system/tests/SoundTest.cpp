@@ -9,7 +9,10 @@
 
 #include "platform/system/AlertSound.h"
 #include "platform/system/Sound.h"
-#include "tests/support/ScratchFiles.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/HeldByOtherProcess.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -73,7 +76,7 @@ class SoundTest : public ::testing::Test {
 
     std::optional<std::string> savedDriver_;
     std::vector<platform::SoundRecord> records_;
-    scratch::Directory dir_;
+    testsupport::ScratchDirectory dir_;
 };
 
 struct WavCase {
@@ -90,7 +93,7 @@ class SoundFormatTest : public SoundTest, public ::testing::WithParamInterface<W
 TEST_P(SoundFormatTest, PlaysThePcmFileItself) {
     const WavCase& c = GetParam();
     const std::string path = dir_ / "temp.wav";
-    scratch::WriteFile(path, PcmWav(c.bitsPerSample, c.channels, c.rate, Ramp(4000)));
+    testsupport::WriteFile(path, PcmWav(c.bitsPerSample, c.channels, c.rate, Ramp(4000)));
 
     EXPECT_TRUE(platform::PlaySound(path.c_str(), platform::kSoundAsync));
 
@@ -123,7 +126,7 @@ class UnplayableSoundTest : public SoundTest,
 TEST_P(UnplayableSoundTest, GivesTheAlertUnlessSuppressed) {
     const std::string path = dir_ / "temp.wav";
     if (GetParam().content) {
-        scratch::WriteFile(path, *GetParam().content);
+        testsupport::WriteFile(path, *GetParam().content);
     }
 
     EXPECT_FALSE(platform::PlaySound(path.c_str(), platform::kSoundAsync));
@@ -150,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SoundTest, StopIsAlwaysCarriedOut) {
     EXPECT_TRUE(platform::PlaySound(nullptr, platform::kSoundAsync));  // nothing plays yet
     const std::string path = dir_ / "a.wav";
-    scratch::WriteFile(path, PcmWav(16, 1, 8000, Ramp(8000)));
+    testsupport::WriteFile(path, PcmWav(16, 1, 8000, Ramp(8000)));
     platform::PlaySound(path.c_str(), platform::kSoundAsync);
     EXPECT_TRUE(platform::PlaySound(nullptr, platform::kSoundAsync));
 
@@ -163,7 +166,7 @@ TEST_F(SoundTest, StopIsAlwaysCarriedOut) {
 TEST_F(SoundTest, WithoutADeviceNothingPlaysAndNothingFails) {
     UseDriver("no-such-driver");
     const std::string path = dir_ / "a.wav";
-    scratch::WriteFile(path, PcmWav(16, 1, 8000, Ramp(800)));
+    testsupport::WriteFile(path, PcmWav(16, 1, 8000, Ramp(800)));
 
     EXPECT_FALSE(platform::PlaySound(path.c_str(), platform::kSoundAsync));
     EXPECT_FALSE(platform::PlaySound((dir_ / "missing.wav").c_str(), platform::kSoundAsync));
@@ -189,8 +192,8 @@ class PlayedBytesTest : public SoundTest {
     // True once the device has played samples, one after the other. The device may play a
     // little silence first, in the moment between its opening and the start of the sound.
     bool Played(const std::string& samples) const {
-        return scratch::WaitUntil(
-            [&] { return scratch::ReadFile(played_).find(samples) != std::string::npos; });
+        return testsupport::WaitUntil(
+            [&] { return testsupport::ReadFile(played_).find(samples) != std::string::npos; });
     }
 
     std::string played_ = dir_ / "played.raw";
@@ -204,15 +207,15 @@ TEST_F(PlayedBytesTest, PlaysTheSamplesOfTheFileAndANewPlayCutsTheOldOneOff) {
     }
     const std::string second = Ramp(3000);
     const std::string third = std::string(2000, '\x10') + Ramp(1000);
-    scratch::WriteFile(dir_ / "first.wav", PcmWav(8, 1, 8000, first));
-    scratch::WriteFile(dir_ / "second.wav", PcmWav(8, 1, 8000, second));
-    scratch::WriteFile(dir_ / "third.wav", PcmWav(16, 2, 22050, third));
+    testsupport::WriteFile(dir_ / "first.wav", PcmWav(8, 1, 8000, first));
+    testsupport::WriteFile(dir_ / "second.wav", PcmWav(8, 1, 8000, second));
+    testsupport::WriteFile(dir_ / "third.wav", PcmWav(16, 2, 22050, third));
 
     platform::PlaySound((dir_ / "first.wav").c_str(), platform::kSoundAsync);
     ASSERT_TRUE(Played(first.substr(0, 2000)));
     platform::PlaySound((dir_ / "second.wav").c_str(), platform::kSoundAsync);
     EXPECT_TRUE(Played(second)) << "same format as the first";
-    EXPECT_EQ(scratch::ReadFile(played_).find(first), std::string::npos)
+    EXPECT_EQ(testsupport::ReadFile(played_).find(first), std::string::npos)
         << "the first sound plays on after the second started";
 
     platform::PlaySound((dir_ / "third.wav").c_str(), platform::kSoundAsync);

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "tests/support/ScratchFiles.h"
+#include "tests/support/WaitUntil.h"
 
 namespace testsupport {
 namespace {
@@ -109,7 +109,7 @@ bool ConverterProcess::Ended() {
 }
 
 bool ConverterProcess::Wait() {
-    return scratch::WaitUntil([this] { return Ended(); }, kEndDeadline);
+    return WaitUntil([this] { return Ended(); }, kEndDeadline);
 }
 
 int ConverterProcess::ExitCode() const {

@@ -17,17 +17,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include "convert/tests/StandInWav.h"
+#include "tests/support/ConverterArguments.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/StandInWav.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
-std::string DirectoryOf(const std::string& program) {
-    const auto slash = program.find_last_of('/');
-    return slash == std::string::npos ? "./" : program.substr(0, slash + 1);
-}
+using testsupport::StandInWavFor;
 
 void WriteOutput(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -45,18 +46,20 @@ std::string UnplayableWav() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string directory = DirectoryOf(argv[0]);
+    const std::string directory = testsupport::DirectoryOfProgram(argv[0]);
     std::ofstream(directory + "fault.pid", std::ios::app) << ::getpid() << '\n';
 
     std::ifstream modeFile(directory + "fault.mode");
     std::string mode;
     modeFile >> mode;
 
-    if (argc != 4 || std::string(argv[1]) != "-wave" || std::string(argv[3]).rfind("-=", 0) != 0) {
+    const std::optional<testsupport::ConverterFiles> files =
+        testsupport::ConverterFilesOf(argc, argv);
+    if (!files) {
         return 2;
     }
-    const std::string input = argv[2];
-    const std::string output = std::string(argv[3]).substr(2);
+    const std::string& input = files->input;
+    const std::string& output = files->output;
 
     if (mode == "crash") {
         std::ofstream partial(output, std::ios::binary | std::ios::trunc);
@@ -71,11 +74,8 @@ int main(int argc, char** argv) {
         WriteOutput(output, UnplayableWav());
     } else if (mode == "hold") {
         std::ifstream held(input, std::ios::binary);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (::access((directory + "fault.release").c_str(), F_OK) != 0 &&
-               std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        testsupport::WaitUntil([&] { return testsupport::Exists(directory + "fault.release"); },
+                               std::chrono::minutes(2));
         WriteOutput(output, StandInWavFor(std::string(std::istreambuf_iterator<char>(held), {})));
     } else {
         return 3;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace testsupport {
+
 // The WAV file that the stand-in converter makes of its input: 8-bit mono PCM at 8000 Hz
 // whose samples are the input's bytes, so that tests can tell which stream was converted.
 inline std::string StandInWavFor(const std::string& input) {
@@ -20,3 +22,5 @@ inline std::string StandInWavFor(const std::string& input) {
            little(kSampleRate, 4) /* bytes per second */ + little(1, 2) /* block align */ +
            little(8, 2) /* bits per sample */ + "data" + little(dataBytes, 4) + input;
 }
+
+}  // namespace testsupport

@@ -15,27 +15,18 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
-#include <thread>
 
-#include "convert/tests/StandInWav.h"
+#include "tests/support/ConverterArguments.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/StandInWav.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
-std::string DirectoryOf(const std::string& program) {
-    const auto slash = program.find_last_of('/');
-    return slash == std::string::npos ? "./" : program.substr(0, slash + 1);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool Exists(const std::string& path) {
-    return ::access(path.c_str(), F_OK) == 0;
-}
+using testsupport::Exists;
+using testsupport::ReadFile;
 
 std::string Escaped(const std::string& field) {
     std::string out;
@@ -68,16 +59,13 @@ bool WriteAll(int fd, const std::string& bytes) {
 // Waits for the release file, but not for ever: a test that failed before releasing must not
 // leave the stand-in behind.
 void WaitForRelease(const std::string& releasePath) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!Exists(releasePath) && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    testsupport::WaitUntil([&] { return Exists(releasePath); }, std::chrono::minutes(2));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string directory = DirectoryOf(argv[0]);
+    const std::string directory = testsupport::DirectoryOfProgram(argv[0]);
     std::string mode = ReadFile(directory + "standin.mode");
     while (!mode.empty() && (mode.back() == '\n' || mode.back() == ' ')) {
         mode.pop_back();
@@ -89,14 +77,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         line += '\t' + Escaped(argv[i]);
     }
-    const bool wellFormed =
-        argc == 4 && std::string(argv[1]) == "-wave" && std::string(argv[3]).rfind("-=", 0) == 0;
-    const std::string output = wellFormed ? std::string(argv[3]).substr(2) : std::string();
-    line += wellFormed && Exists(output) ? "\texisted" : "\tnew";
+    const std::optional<testsupport::ConverterFiles> files =
+        testsupport::ConverterFilesOf(argc, argv);
+    const std::string output = files ? files->output : std::string();
+    line += files && Exists(output) ? "\texisted" : "\tnew";
 
-    int status = wellFormed ? 0 : 2;
-    if (wellFormed && mode != "exit") {
-        const std::string wav = StandInWavFor(ReadFile(argv[2]));
+    int status = files ? 0 : 2;
+    if (files && mode != "exit") {
+        const std::string wav = testsupport::StandInWavFor(ReadFile(files->input));
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
             status = 1;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/StreamCatalogue.h"
+#include "tests/support/FileContents.h"
+
+namespace testsupport {
+
+// A stream as the scanner finds it: the "SCHl" start block through the 5-byte end pattern.
+inline std::string Stream(const std::string& body) {
+    return "SCHl" + std::string("\x10\0\0\0", 4) + body + "SCEl\x08";
+}
+
+// A container file of filler and streams, and the catalogue that a scan of it gives.
+struct Container {
+    std::string path;
+    std::string bytes;
+    catalogue::StreamCatalogue catalogue;
+
+    std::string StreamBytes(std::int32_t index) const {
+        const auto start = static_cast<std::size_t>(catalogue.StreamStarts.at(index));
+        return bytes.substr(start, catalogue.StreamEnds.at(index) - start);
+    }
+};
+
+// Lays out filler, stream, filler, stream, ...; the last stream closes the file.
+inline Container MakeContainer(const std::string& path, const std::vector<std::string>& bodies) {
+    Container container;
+    container.path = path;
+    container.catalogue.ContainerPath = path;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        container.bytes += std::string(17 + 5 * i, static_cast<char>('a' + i));
+        container.catalogue.StreamStarts.push_back(
+            static_cast<std::int32_t>(container.bytes.size()));
+        container.bytes += Stream(bodies[i]);
+        container.catalogue.StreamEnds.push_back(static_cast<std::int32_t>(container.bytes.size()));
+    }
+    container.catalogue.StreamCount = static_cast<std::int32_t>(bodies.size());
+    container.catalogue.EndCount = container.catalogue.StreamCount;
+    WriteFile(path, container.bytes);
+    return container;
+}
+
+}  // namespace testsupport
