@@ -1,4 +1,4 @@
-// close_window <window id>: asks an X window to close, as a window manager's close box or
+// kestrin_close_window <window id>: asks an X window to close, as a window manager's close box or
 // Alt+F4 does, by sending it WM_DELETE_WINDOW. The end-to-end test runs under a bare X server
 // that has no window manager to do it.
 #include <X11/Xlib.h>
@@ -8,12 +8,12 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: close_window <window id>\n");
+        std::fprintf(stderr, "usage: kestrin_close_window <window id>\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
-        std::fprintf(stderr, "close_window: cannot open the display\n");
+        std::fprintf(stderr, "kestrin_close_window: cannot open the display\n");
         return 1;
     }
     const Window window = std::strtoul(argv[1], nullptr, 0);

@@ -4,7 +4,7 @@
 # dialog, dismisses the count message, opens the help window, takes screenshots, asks the
 # window to close as a close box does, and expects exit code 0.
 #
-# usage: end_to_end.sh <kestrin> <close_window> [<screenshot of the main window after the scan>]
+# usage: end-to-end.sh <kestrin> <kestrin_close_window> [<screenshot of the main window after the scan>]
 # Exits 77 (skipped) when the X tools are missing.
 set -euo pipefail
 
