@@ -16,12 +16,14 @@ void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host) 
     }
     // Silence first: should anything below fail, the old sound must not go on.
     StopSound();
+    // Worked out once: every file of the command and the converter lie in the same directory.
     const std::string directory = platform::ProgramDirectory();
     const std::string outputPath = directory + "temp.wav";
     ExtractStream(catalogue, index, directory + "temp.asf");
     // An older output would pass the wait at once; whether there was one does not matter.
     platform::DeleteFile(outputPath);
-    if (RunConverter(host, LaunchForm::Play, "temp.asf", "temp.wav") != ConverterOutcome::Started) {
+    if (RunConverter(host, LaunchForm::Play, directory, "temp.asf", "temp.wav") !=
+        ConverterOutcome::Started) {
         return;
     }
     WaitForOutput(outputPath, host);
@@ -42,7 +44,7 @@ void ConvertStream(const catalogue::StreamCatalogue& catalogue, CommandHost& hos
     const std::string inputPath = directory + "toconvert.asf";
     const std::string outputPath = directory + host.RowText(index) + ".wav";
     ExtractStream(catalogue, index, inputPath);
-    if (RunConverter(host, LaunchForm::Convert, inputPath, outputPath) !=
+    if (RunConverter(host, LaunchForm::Convert, directory, inputPath, outputPath) !=
         ConverterOutcome::Started) {
         return;
     }

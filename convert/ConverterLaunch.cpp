@@ -19,17 +19,17 @@ std::string ConverterParameters(const std::string& input, const std::string& out
            platform::EscapeForQuotes(output) + "\"";
 }
 
-ConverterOutcome RunConverter(CommandHost& host, LaunchForm form, const std::string& input,
+ConverterOutcome RunConverter(CommandHost& host, LaunchForm form,
+                              const std::string& programDirectory, const std::string& input,
                               const std::string& output) {
-    const std::string directory = platform::ProgramDirectory();
-    const std::string converterPath = directory + kConverterName;
+    const std::string converterPath = programDirectory + kConverterName;
     if (!platform::FileExists(converterPath)) {
         host.ShowMessage("Can not find sx.exe", "Error", platform::kMbIconExclamation);
         return ConverterOutcome::Missing;
     }
     const std::string parameters = ConverterParameters(input, output);
     const int result = form == LaunchForm::Play
-                           ? platform::LaunchHidden(kConverterName, parameters, directory)
+                           ? platform::LaunchHidden(kConverterName, parameters, programDirectory)
                            : platform::LaunchHidden(converterPath, parameters, std::nullopt);
     return result > platform::kLaunchErrorLimit ? ConverterOutcome::Started
                                                 : ConverterOutcome::NotStarted;

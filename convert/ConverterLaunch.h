@@ -21,12 +21,13 @@ enum class ConverterOutcome { Missing, NotStarted, Started };
 // (its arguments are -wave, input, and -= joined to output); other names appear as they are.
 std::string ConverterParameters(const std::string& input, const std::string& output);
 
-// Starts sx.exe from the program directory on input and output, named as form wants them,
-// and returns without waiting for it. When no file sx.exe is there, shows "Can not find
-// sx.exe" (caption "Error", exclamation icon) through host and returns Missing once the box is
-// closed. A converter that cannot be started (not executable, not a program) gives NotStarted,
-// silently.
-ConverterOutcome RunConverter(CommandHost& host, LaunchForm form, const std::string& input,
+// Starts sx.exe from programDirectory (the command's program directory, with its trailing '/')
+// on input and output, named as form wants them, and returns without waiting for it. When no
+// file sx.exe is there, shows "Can not find sx.exe" (caption "Error", exclamation icon)
+// through host and returns Missing once the box is closed. A converter that cannot be started
+// (not executable, not a program) gives NotStarted, silently.
+ConverterOutcome RunConverter(CommandHost& host, LaunchForm form,
+                              const std::string& programDirectory, const std::string& input,
                               const std::string& output);
 
 }  // namespace convert

@@ -85,7 +85,7 @@ class RunConverterTest : public ::testing::Test {
 TEST_F(RunConverterTest, PlayFormRunsTheBareNameInTheProgramDirectoryOnBareNames) {
     testsupport::StandIn standIn(programDir_.Path(), "exit");
 
-    EXPECT_EQ(RunConverter(host_, LaunchForm::Play, "temp.asf", "temp.wav"),
+    EXPECT_EQ(RunConverter(host_, LaunchForm::Play, programDir_.Path(), "temp.asf", "temp.wav"),
               ConverterOutcome::Started);
 
     ASSERT_TRUE(standIn.WaitForRuns(1));
@@ -100,7 +100,8 @@ TEST_F(RunConverterTest, ConvertFormRunsTheFullPathInTheCurrentDirectoryOnExactN
     const std::string input = programDir_ / "toconvert.asf";
     const std::string output = programDir_ / "say \"hi\" \\ m\xC3\xBAsica.big1.asf.wav";
 
-    EXPECT_EQ(RunConverter(host_, LaunchForm::Convert, input, output), ConverterOutcome::Started);
+    EXPECT_EQ(RunConverter(host_, LaunchForm::Convert, programDir_.Path(), input, output),
+              ConverterOutcome::Started);
 
     ASSERT_TRUE(standIn.WaitForRuns(1));
     const auto run = standIn.Runs().at(0);
@@ -125,7 +126,8 @@ TEST_P(UnusableConverterTest, StartsNothing) {
 
     for (const LaunchForm form : {LaunchForm::Play, LaunchForm::Convert}) {
         log_.clear();
-        EXPECT_EQ(RunConverter(host_, form, "temp.asf", "temp.wav"), GetParam().outcome);
+        EXPECT_EQ(RunConverter(host_, form, programDir_.Path(), "temp.asf", "temp.wav"),
+                  GetParam().outcome);
         EXPECT_EQ(log_, GetParam().messages);
     }
 }

@@ -16,11 +16,14 @@ std::string ExtractFileName(const std::string& path);
 // path up to and including its last '/' (empty when it has none).
 std::string ExtractFilePath(const std::string& path);
 
-// Full path of the running executable, from /proc/self/exe.
+// Full path of the running executable, from /proc/self/exe; the one place that reads it.
+// Throws Error ("Cannot find the running program's path. <reason>") when the system cannot
+// tell it.
 std::string ApplicationExeName();
 
 // The directory of the running executable with its trailing '/', worked out afresh on every
-// call. Tests may point it elsewhere with SetProgramDirectoryForTesting.
+// call, so a command asks once and names all its files from that answer. Throws as
+// ApplicationExeName does. Tests may point it elsewhere with SetProgramDirectoryForTesting.
 std::string ProgramDirectory();
 
 // Makes ProgramDirectory() answer dir (which must end in '/'); an empty dir restores the real one.

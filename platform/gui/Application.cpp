@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <system_error>
 
+#include "platform/files/Errors.h"
+#include "platform/files/FileRoutines.h"
 #include "platform/gui/DialogSeam.h"
 #include "platform/gui/Form.h"
 
@@ -17,10 +17,15 @@ namespace platform {
 
 namespace {
 
-std::string ExecutablePath() {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
+// The running program's full path, or "" when the system cannot tell it. Neither of the two
+// places that want it can report a failure: the Qt application does not exist yet, or the
+// failure report itself is being shown.
+std::string ExecutablePathOrNothing() {
+    try {
+        return ApplicationExeName();
+    } catch (const Error&) {
+        return std::string();
+    }
 }
 
 // The Qt application keeps references to argc and argv for its whole life. It gets the
@@ -37,7 +42,7 @@ TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
     if (QApplication::instance() == nullptr) {
-        qtProgramName = ExecutablePath();
+        qtProgramName = ExecutablePathOrNothing();
         if (qtProgramName.empty()) {
             qtProgramName = "kestrin";
         }
@@ -114,7 +119,7 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
 }
 
 std::string TApplication::Title() const {
-    return TitleFromExecutable(ExecutablePath());
+    return TitleFromExecutable(ExecutablePathOrNothing());
 }
 
 void TApplication::ShowException(const std::exception& error) {
