@@ -20,13 +20,24 @@ using Search = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*,
 struct SearchImplementation {
     const char* name;
     Search search;
+    bool needsVectorInstructions;
 };
 
-const SearchImplementation kImplementations[] = {{"Fastest", &catalogue::FindPattern},
-                                                 {"Portable", &catalogue::FindPatternPortable}};
+// FindPattern takes the vector path on a processor with AVX2 (and the portable one elsewhere);
+// the portable search is tested on every processor.
+const SearchImplementation kImplementations[] = {
+    {"Vector", &catalogue::FindPattern, true},
+    {"Portable", &catalogue::FindPatternPortable, false}};
 
 class PatternSearchTest : public ::testing::TestWithParam<SearchImplementation> {
   protected:
+    void SetUp() override {
+        if (GetParam().needsVectorInstructions && !catalogue::VectorPatternSearchAvailable()) {
+            GTEST_SKIP() << "this processor has no AVX2, so the vector search cannot run here; "
+                            "the portable search is tested on its own";
+        }
+    }
+
     // The offset found in text, or -1.
     std::int64_t Find(const std::string& text, const std::string& pattern) const {
         const auto* first = reinterpret_cast<const std::uint8_t*>(text.data());

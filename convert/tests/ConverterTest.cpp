@@ -250,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
                                101}),
     [](const ::testing::TestParamInfo<WaitCase>& row) { return std::string(row.param.name); });
 
-TEST(WaitForOutput, NeverEndsWhileAnotherProcessHoldsTheOutputOpen) {
+// A converter that never lets go of its output never has it taken as finished: the wait runs
+// to its last probe and gives up.
+TEST(WaitForOutput, GivesUpAfterTheLastProbeWhileAnotherProcessHoldsTheOutputOpen) {
     testsupport::ScratchDirectory dir;
     const std::string path = dir / "temp.wav";
     testsupport::WriteFile(path, "RIFF");

@@ -18,6 +18,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/DialogSeam.h"
+#include "platform/gui/Form.h"
 #include "platform/gui/IconFile.h"
 #include "ui/HelpSupport.h"
 
@@ -100,11 +101,8 @@ TEST(HelpSupportDesignTest, WindowCaptionSizeBorderAndFonts) {
     EXPECT_EQ(window.Caption(), "Help / Support");
     EXPECT_EQ(window.size(), QSize(249, 312));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
-    const Qt::WindowFlags flags = window.windowFlags();
-    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
+    // The form's fixed border, whose buttons platform/gui/tests/FormTest.cpp checks.
+    EXPECT_EQ(window.windowFlags(), platform::TForm().windowFlags());
 
     EXPECT_EQ(window.font().pixelSize(), 10);
     EXPECT_EQ(window.Button1->font().pixelSize(), 10);

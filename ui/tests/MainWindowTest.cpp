@@ -17,6 +17,7 @@
 #include "platform/files/FileRoutines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
+#include "platform/gui/Form.h"
 #include "tests/support/ScratchDirectory.h"
 #include "ui/HelpSupport.h"
 #include "ui/Unit1.h"
@@ -88,8 +89,8 @@ TEST_F(MainWindowTest, TheWindowHasItsDesignedCaptionSizePositionAndBorder) {
     EXPECT_EQ(Form1->size(), QSize(314, 210));
     EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());
     EXPECT_EQ(Form1->pos(), QPoint(553, 90));
-    EXPECT_FALSE(Form1->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-    EXPECT_TRUE(Form1->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    // The form's fixed border, whose buttons platform/gui/tests/FormTest.cpp checks.
+    EXPECT_EQ(Form1->windowFlags(), platform::TForm().windowFlags());
     EXPECT_EQ(QFontInfo(Form1->Button1->font()).pixelSize(), 11);
     EXPECT_EQ(QFontInfo(Form1->ListBox1->font()).pixelSize(), 11);
     EXPECT_NE(Form1->StatusBar1->font(), Form1->font());

@@ -55,7 +55,8 @@ TEST_F(FormTest, OuterPositionAndSizeAreKept) {
     form.show();
     EXPECT_EQ(form.OuterBounds().topLeft(), QPoint(553, 90));
     EXPECT_EQ(form.geometry().size(), QSize(249, 312));
-    EXPECT_GE(form.OuterBounds().width(), 249);
+    // The outer frame holds the client area, which the desktop's frame (if any) surrounds.
+    EXPECT_TRUE(form.OuterBounds().contains(form.geometry()));
 }
 
 TEST_F(FormTest, TheWindowFontHasTheDesignedTextHeight) {
@@ -268,14 +269,29 @@ TEST_F(FormTest, AProgressBarRefusesAMinimumAboveItsMaximumAndClampsItsPosition)
     EXPECT_EQ(bar.value(), 1);
 }
 
-TEST_F(FormTest, AProgressBarWithAnEmptyRangeShowsNoBusyAnimation) {
+// Qt would draw a bar whose minimum equals its maximum as a busy indicator, a moving chunk; the
+// user must see the same empty bar as at the start of any range.
+TEST_F(FormTest, AProgressBarWithAnEmptyRangeIsDrawnEmptyWithoutABusyIndicator) {
     platform::TForm form;
-    platform::TProgressBar bar(&form);
-    bar.SetMin(1);
-    bar.SetMax(1);
-    bar.SetPosition(1);
-    // Qt animates a bar whose minimum equals its maximum.
-    EXPECT_LT(bar.minimum(), bar.maximum());
+    platform::TProgressBar emptyRange(&form);
+    platform::PlaceControl(emptyRange, 8, 8, 297, 9);
+    emptyRange.SetMin(1);
+    emptyRange.SetMax(1);
+    emptyRange.SetPosition(1);
+    platform::TProgressBar atItsStart(&form);
+    platform::PlaceControl(atItsStart, 8, 30, 297, 9);
+    atItsStart.SetMin(1);
+    atItsStart.SetMax(100);
+    atItsStart.SetPosition(1);
+    platform::TProgressBar halfWay(&form);
+    platform::PlaceControl(halfWay, 8, 52, 297, 9);
+    halfWay.SetPosition(50);
+    form.show();
+
+    const QImage drawn = emptyRange.grab().toImage();
+    EXPECT_EQ(drawn, atItsStart.grab().toImage());
+    // The comparison can see a chunk at all: a bar half full is drawn differently.
+    EXPECT_NE(drawn, halfWay.grab().toImage());
 }
 
 TEST_F(FormTest, AStatusBarHasOnePanelAcrossItsWholeWidthAndNoSizeGrip) {
