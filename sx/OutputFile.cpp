@@ -81,11 +81,11 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
             OpenForReplacing(existing.st_mode & kKeptModeBits, true);
             return;
         case S_IFLNK:
-            OpenForReplacing(kNewFileMode, false);
+            OpenThroughLink();
             return;
         case S_IFIFO:
         case S_IFCHR:
-            OpenSpecial(existing.st_mode);
+            OpenSpecial(existing.st_mode, false);
             return;
         default:
             Refuse(RefusedKindText(existing.st_mode));
@@ -117,11 +117,41 @@ void OutputFile::OpenForReplacing(mode_t mode, bool keepMode) {
     fd_ = temporary_->Descriptor();
 }
 
-void OutputFile::OpenSpecial(mode_t kind) {
+void OutputFile::OpenThroughLink() {
+    // A link that leads to a file, or nowhere, is replaced and its target left alone. One that
+    // leads to a pipe or a device (/dev/stdout) is written through: replacing it would take a
+    // system's link away, as replacing the device itself would. One that leads to a directory,
+    // a socket or a block device is refused, and the user's link stays.
+    struct stat target {};
+    if (::fstatat(directoryFd_, targetName_.c_str(), &target, 0) != 0) {
+        if (errno == ENOENT || errno == ELOOP) {
+            OpenForReplacing(kNewFileMode, false);
+        } else {
+            Fail(errno);
+        }
+        return;
+    }
+    switch (target.st_mode & S_IFMT) {
+        case S_IFREG:
+            OpenForReplacing(kNewFileMode, false);
+            return;
+        case S_IFIFO:
+        case S_IFCHR:
+            OpenSpecial(target.st_mode, true);
+            return;
+        default:
+            Refuse(RefusedKindText(target.st_mode));
+            return;
+    }
+}
+
+void OutputFile::OpenSpecial(mode_t kind, bool throughLink) {
     // O_NONBLOCK: opening a named pipe that no program reads would otherwise wait for a reader,
-    // and a terminal for its line. O_NOFOLLOW: the name must still be what was looked at.
+    // and a terminal for its line. O_NOFOLLOW unless the name is a link to the pipe or device:
+    // the name must still be what was looked at (the kind is checked again once it is open).
+    const int follow = throughLink ? 0 : O_NOFOLLOW;
     const int fd = ::openat(directoryFd_, targetName_.c_str(),
-                            O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+                            O_WRONLY | O_NONBLOCK | follow | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENXIO && S_ISFIFO(kind)) {
             Refuse("it is a named pipe that no program reads from");

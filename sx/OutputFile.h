@@ -1,15 +1,16 @@
 #pragma once
 
 // The converter's output. What stands at the output name decides how it is written:
-// - nothing, a regular file or a symbolic link: everything goes to a temporary file beside it,
-//   which is renamed onto the output name only when it is complete. The output name thus never
-//   shows a partly written file, an older file stays untouched until the new one replaces it
-//   (with the older file's permission bits), and a symbolic link is replaced, not followed;
-// - a named pipe (which a program must be reading) or a character device: written into, never
-//   replaced. Where the device can seek (/dev/null) the bytes go straight in; a pipe or a
-//   terminal gets the complete file at the end, from an unnamed temporary file, because the
-//   sizes in the WAV header are known only then;
-// - a directory, a socket or a block device: refused.
+// - nothing, a regular file, or a symbolic link to a file or to nothing: everything goes to a
+//   temporary file beside it, which is renamed onto the output name only when it is complete.
+//   The output name thus never shows a partly written file, an older file stays untouched until
+//   the new one replaces it (with the older file's permission bits), and a symbolic link is
+//   replaced, its target left alone;
+// - a named pipe (which a program must be reading) or a character device, or a symbolic link to
+//   one (/dev/stdout): written into, never replaced. Where the device can seek (/dev/null) the
+//   bytes go straight in; a pipe or a terminal gets the complete file at the end, from an unnamed
+//   temporary file, because the sizes in the WAV header are known only then;
+// - a directory, a socket or a block device, or a symbolic link to one: refused.
 // Output that is not committed is dropped and the output name left as it was.
 
 #include <sys/types.h>
@@ -55,7 +56,10 @@ class OutputFile : public ByteSink {
     };
 
     void OpenForReplacing(mode_t mode, bool keepMode);
-    void OpenSpecial(mode_t kind);
+    void OpenThroughLink();
+    // Opens the pipe or character device at the name (behind a link to it with `throughLink`)
+    // to write into it.
+    void OpenSpecial(mode_t kind, bool throughLink);
     bool Flush();
     bool CopyStagedToDevice();
     bool Fail(int error);

@@ -118,6 +118,44 @@ const std::vector<TargetCase> kTargetCases{
          t.ExpectWav(t.In(out), 0644);
          EXPECT_EQ(testsupport::ReadFile(t.In("target.wav")), "target");
      }},
+    {"SymbolicLinkToANamedPipeIsWrittenThroughAndKept",
+     [](OutputTargets& t) {
+         EXPECT_EQ(::mkfifo(t.In("pipe").c_str(), 0644), 0);
+         EXPECT_EQ(::symlink("pipe", t.In("out.wav").c_str()), 0);
+         t.readerFd_ = ::open(t.In("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+         EXPECT_GE(t.readerFd_, 0);
+         return std::string("out.wav");
+     },
+     0, "",
+     [](OutputTargets& t, const std::string& out) {
+         EXPECT_TRUE(S_ISLNK(ModeOf(t.In(out))));
+         std::string received(t.wav_.size() + 1, '\0');
+         const ssize_t got = ::read(t.readerFd_, received.data(), received.size());
+         ASSERT_GE(got, 0) << std::strerror(errno);
+         received.resize(static_cast<std::size_t>(got));
+         EXPECT_EQ(received, t.wav_);
+     }},
+    {"SymbolicLinkToDevNullIsWrittenThroughAndKept",
+     [](OutputTargets& t) {
+         EXPECT_EQ(::symlink("/dev/null", t.In("out.wav").c_str()), 0);
+         return std::string("out.wav");
+     },
+     0, "",
+     [](OutputTargets& t, const std::string& out) {
+         EXPECT_TRUE(S_ISLNK(ModeOf(t.In(out))));
+         EXPECT_EQ(fs::read_symlink(t.In(out)), "/dev/null");
+     }},
+    {"SymbolicLinkToADirectoryIsRefusedAndKept",
+     [](OutputTargets& t) {
+         fs::create_directory(t.In("music"));
+         EXPECT_EQ(::symlink("music", t.In("out.wav").c_str()), 0);
+         return std::string("out.wav");
+     },
+     1, "cannot create output \"out.wav\": Is a directory",
+     [](OutputTargets& t, const std::string& out) {
+         EXPECT_TRUE(S_ISLNK(ModeOf(t.In(out))));
+         EXPECT_TRUE(fs::is_empty(t.In("music")));
+     }},
     {"NamedPipeWithAReaderIsWrittenInto",
      [](OutputTargets& t) {
          EXPECT_EQ(::mkfifo(t.In("out.wav").c_str(), 0644), 0);
@@ -207,6 +245,10 @@ const std::vector<TargetCase> kTargetCases{
 
 TEST_P(OutputTargets, WritesOrRefusesAsWhatStandsThereDemands) {
     const TargetCase& row = GetParam();
+    if (row.withoutPermissionOverride && !testsupport::CanRunWithoutPermissionOverride()) {
+        GTEST_SKIP() << "running as root without CAP_SETPCAP: the converter cannot be made to "
+                        "meet file permissions, so a read-only directory cannot be tested here";
+    }
     const std::string output = row.arrange(*this);
     testsupport::ConverterProcess converter({SX_EXE,
                                              {"-wave", "in.asf", "-=" + output},

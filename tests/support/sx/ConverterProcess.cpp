@@ -11,7 +11,9 @@
 
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "tests/support/WaitUntil.h"
 
@@ -68,7 +70,26 @@ std::string ReadAll(int fd) {
     ::_exit(127);
 }
 
+// Whether this process's effective capabilities, from /proc/self/status, hold `capability`.
+bool HasEffectiveCapability(int capability) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("CapEff:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return ((mask >> capability) & 1) != 0;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool CanRunWithoutPermissionOverride() {
+    // Anyone but root meets file permissions anyway; root can give up the override only with
+    // CAP_SETPCAP.
+    return ::geteuid() != 0 || HasEffectiveCapability(CAP_SETPCAP);
+}
 
 ConverterProcess::ConverterProcess(const ConverterLaunch& launch) {
     errors_ = ::memfd_create("converter-stderr", MFD_CLOEXEC);

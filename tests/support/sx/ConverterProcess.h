@@ -24,6 +24,10 @@ struct ConverterLaunch {
     unsigned long fileSizeLimitBytes = 0;
 };
 
+// False when the tests run as root without the power to give up CAP_DAC_OVERRIDE (no
+// CAP_SETPCAP, as in some containers): ConverterLaunch::withoutPermissionOverride cannot work.
+bool CanRunWithoutPermissionOverride();
+
 class ConverterProcess {
   public:
     // Starts the converter with SIGTERM, SIGHUP, SIGINT and SIGPIPE at their default actions and
