@@ -3,12 +3,14 @@
 #include <string>
 
 #include "convert/CommandHost.h"
+#include "convert/WorkingFolders.h"
 
 namespace convert {
 
 // The two ways in which the commands start the converter sx.exe.
 enum class LaunchForm {
-    // The bare name "sx.exe", run in the program directory, on bare file names.
+    // Run in the temporary folder, on bare file names: by its bare name "sx.exe" where that
+    // folder is the program folder, else by its full path.
     Play,
     // The converter's full path, run in the current directory, on full paths.
     Convert,
@@ -21,13 +23,12 @@ enum class ConverterOutcome { Missing, NotStarted, Started };
 // (its arguments are -wave, input, and -= joined to output); other names appear as they are.
 std::string ConverterParameters(const std::string& input, const std::string& output);
 
-// Starts sx.exe from programDirectory (the command's program directory, with its trailing '/')
-// on input and output, named as form wants them, and returns without waiting for it. When no
-// file sx.exe is there, shows "Can not find sx.exe" (caption "Error", exclamation icon)
-// through host and returns Missing once the box is closed. A converter that cannot be started
-// (not executable, not a program) gives NotStarted, silently.
-ConverterOutcome RunConverter(CommandHost& host, LaunchForm form,
-                              const std::string& programDirectory, const std::string& input,
-                              const std::string& output);
+// Starts sx.exe from folders.converter on input and output, named as form wants them, and
+// returns without waiting for it. When no file sx.exe is there, shows "Can not find sx.exe"
+// (caption "Error", exclamation icon) through host and returns Missing once the box is closed.
+// A converter that cannot be started (not executable, not a program) gives NotStarted,
+// silently.
+ConverterOutcome RunConverter(CommandHost& host, LaunchForm form, const WorkingFolders& folders,
+                              const std::string& input, const std::string& output);
 
 }  // namespace convert

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,13 +12,16 @@
 #include <vector>
 
 #include "convert/Commands.h"
+#include "platform/files/FileRoutines.h"
 #include "platform/system/ExclusiveOpen.h"
 #include "tests/support/CommandContainer.h"
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/HeldByOtherProcess.h"
 #include "tests/support/RecordingCommandHost.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/ScratchUserFolders.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/StandInWav.h"
 #include "tests/support/WaitUntil.h"
@@ -293,6 +297,120 @@ TEST_F(CommandsTest, ConvertOutputNamedAfterARowWithQuotesLandsExactlyThere) {
     EXPECT_EQ(names, (std::set<std::string>{"sx.exe", "standin.mode", "standin.log", "temp.asf",
                                             "temp.wav", "toconvert.asf", row + ".wav"}));
 }
+
+// --- A program directory that takes no files: the user's own folders -------------------------
+
+class UserFoldersTest : public CommandsTest {
+  protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        testsupport::ClearPlayerFolders(user_);
+        platform::SetUnwritableDirectoryForTesting(programDir_.Path());
+        programBefore_ = Names(programDir_.Path());
+    }
+    void TearDown() override { platform::SetUnwritableDirectoryForTesting(""); }
+
+    static std::set<std::string> Names(const std::string& directory) {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    // What the program directory held before the command, with the stand-in's own files.
+    std::set<std::string> ProgramDirWithStandIn() const {
+        auto names = programBefore_;
+        names.insert({"sx.exe", "standin.mode", "standin.log"});
+        return names;
+    }
+
+    const testsupport::UserFolders& user_ = testsupport::ScratchUserFolders();
+    std::set<std::string> programBefore_;
+};
+
+TEST_F(UserFoldersTest, PlayWorksInTheCacheFolderWithTheConverterFromTheProgramDirectory) {
+    testsupport::StandIn standIn(programDir_.Path(), "wav");
+    const std::string cache = user_.cache + "kestrin/";
+    platform_.onPause = [&] {
+        testsupport::WaitUntil([&] { return platform::CanOpenExclusively(cache + "temp.wav"); });
+    };
+
+    PlayStream(container_.catalogue, host_);
+
+    EXPECT_EQ(log_.back(), "play " + cache + "temp.wav");
+    EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedFile});
+    EXPECT_EQ(testsupport::ReadFile(cache + "temp.asf"), container_.StreamBytes(0));
+    EXPECT_EQ(testsupport::ReadFile(cache + "temp.wav"),
+              testsupport::StandInWavFor(container_.StreamBytes(0)));
+    EXPECT_EQ(std::filesystem::status(cache).permissions(), std::filesystem::perms::owner_all);
+    ASSERT_TRUE(standIn.WaitForRuns(1));
+    EXPECT_EQ(standIn.Runs().at(0).arguments, (Arguments{"-wave", "temp.asf", "-=temp.wav"}));
+    EXPECT_EQ(standIn.Runs().at(0).workingDirectory, testsupport::WithoutTrailingSlash(cache));
+    EXPECT_EQ(Names(programDir_.Path()), ProgramDirWithStandIn());
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.asf")), "older stream");
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.wav")), "older sound");
+}
+
+TEST_F(UserFoldersTest, ConvertWritesIntoKestrinInTheMusicFolderAndSaysSo) {
+    testsupport::StandIn standIn(programDir_.Path(), "wav");
+    host_.selected = 1;
+
+    ConvertStream(container_.catalogue, host_);
+
+    const std::string input = user_.cache + "kestrin/toconvert.asf";
+    const std::string output = user_.music + "Kestrin/music.big2.asf.wav";
+    EXPECT_EQ(log_, EventLog{"message Information 64: File was saved to: " + output});
+    ASSERT_TRUE(standIn.WaitForRuns(1));
+    EXPECT_EQ(standIn.Runs().at(0).arguments, (Arguments{"-wave", input, "-=" + output}));
+    EXPECT_EQ(testsupport::ReadFile(input), container_.StreamBytes(1));
+    EXPECT_EQ(testsupport::ReadFile(output), testsupport::StandInWavFor(container_.StreamBytes(1)));
+    EXPECT_EQ(Names(programDir_.Path()), ProgramDirWithStandIn());
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("toconvert.asf")), "older stream to convert");
+}
+
+// --- Two players in one folder -----------------------------------------------------------------
+
+struct OtherPlayerCase {
+    const char* name;
+    std::function<void(const StreamCatalogue&, CommandHost&)> command;
+    const char* target;
+    EventLog log;
+
+    friend void PrintTo(const OtherPlayerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OtherPlayerTest : public CommandsTest,
+                        public ::testing::WithParamInterface<OtherPlayerCase> {};
+
+TEST_P(OtherPlayerTest, IsRefusedAsBusyWithoutTouchingAFileOfTheOther) {
+    testsupport::StandIn standIn(programDir_.Path(), "wav");
+    testsupport::HeldByOtherProcess otherPlayer(programDir_.Path(), O_RDONLY | O_DIRECTORY, true);
+
+    EXPECT_EQ(
+        testsupport::FailureText([&] { GetParam().command(container_.catalogue, host_); }),
+        "Cannot create file \"" + InProgramDir(GetParam().target) + "\". Device or resource busy");
+
+    EXPECT_EQ(log_, GetParam().log);
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.asf")), "older stream");
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.wav")), "older sound");
+    EXPECT_EQ(testsupport::ReadFile(InProgramDir("toconvert.asf")), "older stream to convert");
+    EXPECT_TRUE(standIn.Runs().empty());
+
+    // Once the other player is done, the folder is this one's.
+    otherPlayer.Release();
+    log_.clear();
+    GetParam().command(container_.catalogue, host_);
+    EXPECT_TRUE(standIn.WaitForRuns(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OtherPlayerTest,
+    ::testing::Values(OtherPlayerCase{"Play", PlayStream, "temp.asf", {"stop"}},
+                      OtherPlayerCase{"Convert", ConvertStream, "toconvert.asf", {}}),
+    [](const ::testing::TestParamInfo<OtherPlayerCase>& row) {
+        return std::string(row.param.name);
+    });
 
 struct NoRowCase {
     const char* name;

@@ -76,6 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The converter launch against a program directory of the test's own.
 class RunConverterTest : public ::testing::Test {
   protected:
+    // Everything in the program directory, as where that directory takes files.
+    convert::WorkingFolders InProgramDir() const {
+        return {programDir_.Path(), programDir_.Path(), programDir_.Path()};
+    }
+
     testsupport::ScratchDirectory programDir_;
     EventLog log_;
     testsupport::RecordingCommandHost host_{log_};
@@ -85,7 +90,7 @@ class RunConverterTest : public ::testing::Test {
 TEST_F(RunConverterTest, PlayFormRunsTheBareNameInTheProgramDirectoryOnBareNames) {
     testsupport::StandIn standIn(programDir_.Path(), "exit");
 
-    EXPECT_EQ(RunConverter(host_, LaunchForm::Play, programDir_.Path(), "temp.asf", "temp.wav"),
+    EXPECT_EQ(RunConverter(host_, LaunchForm::Play, InProgramDir(), "temp.asf", "temp.wav"),
               ConverterOutcome::Started);
 
     ASSERT_TRUE(standIn.WaitForRuns(1));
@@ -95,12 +100,27 @@ TEST_F(RunConverterTest, PlayFormRunsTheBareNameInTheProgramDirectoryOnBareNames
     EXPECT_TRUE(log_.empty());
 }
 
+TEST_F(RunConverterTest, PlayFormRunsTheFullPathInATemporaryFolderElsewhereOnBareNames) {
+    testsupport::StandIn standIn(programDir_.Path(), "exit");
+    const testsupport::ScratchDirectory temporary;
+
+    EXPECT_EQ(RunConverter(host_, LaunchForm::Play,
+                           {programDir_.Path(), temporary.Path(), programDir_.Path()}, "temp.asf",
+                           "temp.wav"),
+              ConverterOutcome::Started);
+
+    ASSERT_TRUE(standIn.WaitForRuns(1));
+    const auto run = standIn.Runs().at(0);
+    EXPECT_EQ(run.arguments, (Arguments{"-wave", "temp.asf", "-=temp.wav"}));
+    EXPECT_EQ(run.workingDirectory, testsupport::WithoutTrailingSlash(temporary.Path()));
+}
+
 TEST_F(RunConverterTest, ConvertFormRunsTheFullPathInTheCurrentDirectoryOnExactNames) {
     testsupport::StandIn standIn(programDir_.Path(), "exit");
     const std::string input = programDir_ / "toconvert.asf";
     const std::string output = programDir_ / "say \"hi\" \\ m\xC3\xBAsica.big1.asf.wav";
 
-    EXPECT_EQ(RunConverter(host_, LaunchForm::Convert, programDir_.Path(), input, output),
+    EXPECT_EQ(RunConverter(host_, LaunchForm::Convert, InProgramDir(), input, output),
               ConverterOutcome::Started);
 
     ASSERT_TRUE(standIn.WaitForRuns(1));
@@ -126,7 +146,7 @@ TEST_P(UnusableConverterTest, StartsNothing) {
 
     for (const LaunchForm form : {LaunchForm::Play, LaunchForm::Convert}) {
         log_.clear();
-        EXPECT_EQ(RunConverter(host_, form, programDir_.Path(), "temp.asf", "temp.wav"),
+        EXPECT_EQ(RunConverter(host_, form, InProgramDir(), "temp.asf", "temp.wav"),
                   GetParam().outcome);
         EXPECT_EQ(log_, GetParam().messages);
     }

@@ -18,6 +18,9 @@ FileOpenError::FileOpenError(const std::string& path, int errnum)
 FileCreateError::FileCreateError(const std::string& path, int errnum)
     : Error("Cannot create file \"" + path + "\". " + SystemReason(errnum)) {}
 
+FolderCreateError::FolderCreateError(const std::string& path, int errnum)
+    : Error("Cannot create folder \"" + path + "\". " + SystemReason(errnum)) {}
+
 StreamReadError::StreamReadError() : Error("Stream read error") {}
 
 StreamWriteError::StreamWriteError() : Error("Stream write error") {}

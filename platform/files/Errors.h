@@ -25,6 +25,12 @@ class FileCreateError : public Error {
     FileCreateError(const std::string& path, int errnum);
 };
 
+// "Cannot create folder "<path>". <reason>"
+class FolderCreateError : public Error {
+  public:
+    FolderCreateError(const std::string& path, int errnum);
+};
+
 // "Stream read error": a read delivered fewer bytes than asked for.
 class StreamReadError : public Error {
   public:

@@ -1,5 +1,6 @@
 #include "platform/files/FileRoutines.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,16 @@ namespace {
 std::string& ProgramDirectoryOverride() {
     static std::string dir;
     return dir;
+}
+
+std::string& UnwritableDirectoryOverride() {
+    static std::string dir;
+    return dir;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -60,6 +71,42 @@ std::string ProgramDirectory() {
 
 void SetProgramDirectoryForTesting(const std::string& dir) {
     ProgramDirectoryOverride() = dir;
+}
+
+bool DirectoryIsWritable(const std::string& directory) {
+    if (!UnwritableDirectoryOverride().empty() && directory == UnwritableDirectoryOverride()) {
+        return false;
+    }
+    // Creating a file needs write and search permission on the directory; the effective ids
+    // decide, as they do for the creation itself. A read-only file system answers EROFS.
+    return IsDirectory(directory) &&
+           ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void SetUnwritableDirectoryForTesting(const std::string& directory) {
+    UnwritableDirectoryOverride() = directory;
+}
+
+void ForceDirectories(const std::string& directory, unsigned mode) {
+    // Each folder from the top down; one that exists already (made by another program in the
+    // meantime, too) is fine as long as it is a directory.
+    std::size_t end = 0;
+    while (end != std::string::npos) {
+        end = directory.find('/', end + 1);
+        const std::string folder = directory.substr(0, end);
+        if (folder.empty() || IsDirectory(folder)) {
+            continue;
+        }
+        if (::mkdir(folder.c_str(), static_cast<mode_t>(mode)) == 0) {
+            continue;
+        }
+        const int error = errno;
+        if (error == EEXIST && IsDirectory(folder)) {
+            continue;
+        }
+        // A file at the folder's name is in the way: say so rather than "File exists".
+        throw FolderCreateError(directory, error == EEXIST ? ENOTDIR : error);
+    }
 }
 
 }  // namespace platform

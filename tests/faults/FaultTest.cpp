@@ -35,6 +35,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/RecordingCommandHost.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/ScratchUserFolders.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/StandInWav.h"
 #include "tests/support/WaitUntil.h"
@@ -136,6 +137,9 @@ class FaultTest : public testing::Test {
         previousDirectory_ = testsupport::CurrentDirectory();
         ASSERT_EQ(::chdir(workDir_.c_str()), 0);
         good_ = testsupport::MakeContainer(boxDir_ + "good.dat", {"first stream", "second one"});
+        // A program directory that takes no files sends the commands to the user's folders:
+        // those of the test, never the real ones.
+        testsupport::ClearPlayerFolders(testsupport::ScratchUserFolders());
     }
 
     void TearDown() override {
@@ -298,17 +302,23 @@ INSTANTIATE_TEST_SUITE_P(Changes, ContainerChangedTest, EveryCommandWith(kContai
 struct UnwritableDirectory : NamedCase {
     // Makes the program directory unwritable; returns the one that the commands now see.
     std::function<std::string(const std::string& parent, const std::string& programDir)> make;
-    const char* reason;
+    // The failure report, given the file that the command would have created.
+    std::function<std::string(const std::string& target)> report;
 };
 
 const UnwritableDirectory kUnwritableDirectories[] = {
-    // Root may write into any directory, but not into one that lies under a regular file.
-    {"UnderARegularFile",
+    // Root may write into any directory, but not into one that lies under a regular file. The
+    // commands then turn to the user's cache folder, which is blocked the same way.
+    {"UnderARegularFileAsIsTheUsersCache",
      [](const std::string& parent, const std::string&) {
          testsupport::WriteFile(parent + "plain-file", "not a directory");
+         testsupport::WriteFile(testsupport::ScratchUserFolders().cache + "kestrin", "in the way");
          return parent + "plain-file/";
      },
-     "Not a directory"},
+     [](const std::string&) {
+         return "Cannot create folder \"" + testsupport::ScratchUserFolders().cache +
+                "kestrin/\". Not a directory.";
+     }},
     {"RefusedByTheSystem",
      [](const std::string&, const std::string& programDir) {
          for (const char* name : {"temp.asf", "toconvert.asf"}) {
@@ -316,7 +326,9 @@ const UnwritableDirectory kUnwritableDirectories[] = {
          }
          return programDir;
      },
-     "Permission denied"},
+     [](const std::string& target) {
+         return "Cannot create file \"" + target + "\". Permission denied.";
+     }},
 };
 
 class UnwritableProgramDirectoryTest
@@ -336,7 +348,7 @@ TEST_P(UnwritableProgramDirectoryTest, CommandReportsTheFileItCannotCreate) {
 
     const std::string target = seen + (command == Command::Play ? "temp.asf" : "toconvert.asf");
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    ExpectFailureReport("Cannot create file \"" + target + "\". " + directory.reason + ".");
+    ExpectFailureReport(directory.report(target));
     EXPECT_EQ(Outside(), before);
     EXPECT_TRUE(Names(programDir_).empty());
     platform::faults::ClearAll();

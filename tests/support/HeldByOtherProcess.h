@@ -7,10 +7,11 @@
 namespace testsupport {
 
 // Another process that opens path with the given flags and keeps it open until this object
-// is destroyed. The constructor returns once the file is open there.
+// is destroyed; with lock set it also holds an exclusive flock(2) on it, as a player holds its
+// working folder. The constructor returns once the file is open (and locked) there.
 class HeldByOtherProcess {
   public:
-    HeldByOtherProcess(const std::string& path, int flags);
+    HeldByOtherProcess(const std::string& path, int flags, bool lock = false);
     ~HeldByOtherProcess() { Release(); }
     HeldByOtherProcess(const HeldByOtherProcess&) = delete;
     HeldByOtherProcess& operator=(const HeldByOtherProcess&) = delete;
@@ -22,5 +23,8 @@ class HeldByOtherProcess {
     pid_t pid_ = -1;
     int release_ = -1;
 };
+
+// Whether another process could take an exclusive flock(2) on the folder at this moment.
+bool OtherProcessCanLock(const std::string& folder);
 
 }  // namespace testsupport

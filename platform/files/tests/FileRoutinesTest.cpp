@@ -107,6 +107,54 @@ TEST_F(FileRoutinesTest, ProgramDirectoryIsTheExecutablesDirectoryUnlessOverridd
     EXPECT_EQ(platform::ProgramDirectory(), platform::ExtractFilePath(exe));
 }
 
+TEST_F(FileRoutinesTest, DirectoryIsWritableOnlyForADirectoryThatTakesNewFiles) {
+    const std::string file = dir_.Write("plain", "x");
+    fs::create_directory(PathOf("sub"));
+
+    EXPECT_TRUE(platform::DirectoryIsWritable(dir_.Path()));
+    EXPECT_TRUE(platform::DirectoryIsWritable(PathOf("sub/")));
+    EXPECT_FALSE(platform::DirectoryIsWritable(file));
+    EXPECT_FALSE(platform::DirectoryIsWritable(file + "/"));
+    EXPECT_FALSE(platform::DirectoryIsWritable(PathOf("missing/")));
+
+    platform::SetUnwritableDirectoryForTesting(dir_.Path());
+    EXPECT_FALSE(platform::DirectoryIsWritable(dir_.Path()));
+    EXPECT_TRUE(platform::DirectoryIsWritable(PathOf("sub/")));
+    platform::SetUnwritableDirectoryForTesting("");
+    EXPECT_TRUE(platform::DirectoryIsWritable(dir_.Path()));
+
+    if (::geteuid() != 0) {
+        // Root writes into any folder whatever its permission bits; others are refused.
+        fs::permissions(PathOf("sub"), fs::perms::owner_write, fs::perm_options::remove);
+        EXPECT_FALSE(platform::DirectoryIsWritable(PathOf("sub/")));
+    }
+}
+
+TEST_F(FileRoutinesTest, ForceDirectoriesMakesWhatIsMissingAndReportsWhatStandsInTheWay) {
+    const mode_t umask = ::umask(022);
+    fs::create_directory(PathOf("kept"));
+    fs::permissions(PathOf("kept"), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_exec);
+    const auto keptPermissions = fs::status(PathOf("kept")).permissions();
+
+    platform::ForceDirectories(PathOf("kept/a/b/c/"), 0700);
+    platform::ForceDirectories(PathOf("kept/a/b/c/"), 0700);
+    ::umask(umask);
+
+    EXPECT_TRUE(fs::is_directory(PathOf("kept/a/b/c")));
+    EXPECT_EQ(fs::status(PathOf("kept")).permissions(), keptPermissions);
+    EXPECT_EQ(fs::status(PathOf("kept/a")).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(PathOf("kept/a/b/c")).permissions(), fs::perms::owner_all);
+
+    dir_.Write("plain", "x");
+    for (const std::string& blocked : {PathOf("plain/"), PathOf("plain/below/")}) {
+        EXPECT_EQ(FailureText([&] { platform::ForceDirectories(blocked, 0700); }),
+                  "Cannot create folder \"" + blocked + "\". Not a directory")
+            << blocked;
+    }
+    EXPECT_EQ(ReadFile(PathOf("plain")), "x");
+}
+
 TEST_F(FileRoutinesTest, SaveThenLoadKeepsEveryByteIncludingZeros) {
     std::string bytes;
     for (int i = 0; i < 70000; ++i) {
