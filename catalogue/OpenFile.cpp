@@ -1,6 +1,9 @@
 #include "catalogue/OpenFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,6 +74,21 @@ void RecordEnd(StreamCatalogue& catalogue, std::int32_t end) {
     catalogue.EndCount = index + 1;
 }
 
+// What Open File does with the chosen path before it looks at the file; the status text has
+// been cleared already.
+void ResetFor(StreamCatalogue& catalogue, ScanHost& host, const std::string& path) {
+    catalogue.ContainerPath = path;
+    host.ClearRows();
+    catalogue.StreamCount = 0;
+    catalogue.EndCount = 0;
+    host.Repaint();
+}
+
+void ScanNamedContainer(StreamCatalogue& catalogue, ScanHost& host) {
+    host.SetStatusText(platform::ExtractFileName(catalogue.ContainerPath));
+    ScanContainer(catalogue, host);
+}
+
 }  // namespace
 
 void OpenFile(StreamCatalogue& catalogue, ScanHost& host) {
@@ -82,16 +100,31 @@ void OpenFile(StreamCatalogue& catalogue, ScanHost& host) {
         return;
     }
     host.SetStatusText("");
-    catalogue.ContainerPath = host.DialogFileName();
-    host.ClearRows();
-    catalogue.StreamCount = 0;
-    catalogue.EndCount = 0;
-    host.Repaint();
+    ResetFor(catalogue, host, host.DialogFileName());
     if (!platform::FileExists(catalogue.ContainerPath)) {
         return;
     }
-    host.SetStatusText(platform::ExtractFileName(catalogue.ContainerPath));
-    ScanContainer(catalogue, host);
+    ScanNamedContainer(catalogue, host);
+}
+
+void OpenContainer(StreamCatalogue& catalogue, ScanHost& host, const std::string& path) {
+    if (scanRunning) {
+        return;
+    }
+    host.SetStatusText("");
+    ResetFor(catalogue, host, path);
+    if (!platform::FileExists(path)) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            throw platform::FileOpenError(path, errno);
+        }
+        if (S_ISDIR(info.st_mode)) {
+            throw platform::FileOpenError(path, EISDIR);
+        }
+        // A pipe or a device: reading it might never end.
+        throw platform::Error("Cannot open file \"" + path + "\". Not a regular file");
+    }
+    ScanNamedContainer(catalogue, host);
 }
 
 void ScanContainer(StreamCatalogue& catalogue, ScanHost& host) {

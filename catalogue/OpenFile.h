@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "catalogue/ScanHost.h"
 #include "catalogue/StreamCatalogue.h"
@@ -16,6 +17,13 @@ inline constexpr std::int64_t kMaxContainerBytes = 2147483647;
 // while a scan is already running (called again from one of the scan's pumps).
 // Failures (see ScanContainer) propagate as platform::Error.
 void OpenFile(StreamCatalogue& catalogue, ScanHost& host);
+
+// Open File without its dialog, for a path given to the program on its command line (and so
+// by a file manager's "Open With"): the same reset of the catalogue and the list, and the same
+// scan. A path that names no regular file, which nobody picked from a listing, is reported as
+// platform::Error ("Cannot open file "<path>". <reason>") after the reset instead of being
+// passed over. Does nothing at all while a scan is running.
+void OpenContainer(StreamCatalogue& catalogue, ScanHost& host, const std::string& path);
 
 // Loads the container named by catalogue.ContainerPath, lists every stream in it (one row and
 // one start and end entry each), shows the count and puts the progress back to its minimum.

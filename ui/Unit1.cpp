@@ -156,4 +156,9 @@ void TForm1::Button4Click() {
     ShowHelpSupport();
 }
 
+void TForm1::OpenContainer(const std::string& path) {
+    MainWindowScanHost host(*this);
+    catalogue::OpenContainer(streamCatalogue, host, path);
+}
+
 }  // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "catalogue/StreamCatalogue.h"
 #include "platform/gui/Controls.h"
@@ -39,6 +40,10 @@ class TForm1 : public platform::TForm {
     void ListBox1KeyPress(char& key);
     // "Help / Support ": the help window, modally.
     void Button4Click();
+
+    // Scans the file at path as "Open File" does once a file is chosen: the program's command
+    // line names it. A path that names no file is reported.
+    void OpenContainer(const std::string& path);
 };
 
 // The main window, from its creation at start-up until the application destroys it.

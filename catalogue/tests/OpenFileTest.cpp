@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "platform/files/Errors.h"
 #include "platform/files/FileFaults.h"
 #include "tests/support/ContainerBuilder.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/RecordingScanHost.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StreamRule.h"
@@ -126,6 +128,66 @@ INSTANTIATE_TEST_SUITE_P(Paths, SilentEndTest,
                          [](const ::testing::TestParamInfo<SilentEndCase>& row) {
                              return std::string(row.param.name);
                          });
+
+TEST(OpenFileTest, OpenContainerScansAPathGivenToTheProgramAsOpenFileDoesAfterItsDialog) {
+    testsupport::ScratchDirectory dir;
+    const std::string path =
+        dir.Write("two.dat", ContainerBuilder().Stream(10).Stream(3).Gap(5, 'x').bytes);
+    StreamCatalogue dialogCatalogue;
+    RecordingScanHost dialogHost(path);
+    OpenFile(dialogCatalogue, dialogHost);
+    StreamCatalogue catalogue;
+    RecordingScanHost host("/never/used.dat");
+    FillAsAnEarlierScan(catalogue, host);
+
+    catalogue::OpenContainer(catalogue, host, path);
+
+    Calls withoutDialog = dialogHost.calls;
+    std::erase_if(withoutDialog, [](const std::string& call) {
+        return call.starts_with("Filter") || call == "Dialog" || call == "FileName";
+    });
+    EXPECT_EQ(host.calls, withoutDialog);
+    EXPECT_EQ(catalogue.ContainerPath, path);
+    EXPECT_EQ(testsupport::Listed(catalogue), testsupport::Listed(dialogCatalogue));
+    EXPECT_EQ(host.rows, dialogHost.rows);
+}
+
+struct NotAFileCase {
+    const char* name;
+    // Puts something other than a regular file at path.
+    void (*make)(const std::string& path);
+    const char* reason;
+};
+
+class OpenContainerNotAFileTest : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(OpenContainerNotAFileTest, IsReportedAfterTheReset) {
+    testsupport::ScratchDirectory dir;
+    const std::string path = dir / "given.dat";
+    GetParam().make(path);
+    StreamCatalogue catalogue;
+    RecordingScanHost host("/never/used.dat");
+    FillAsAnEarlierScan(catalogue, host);
+
+    EXPECT_EQ(testsupport::FailureText([&] { catalogue::OpenContainer(catalogue, host, path); }),
+              "Cannot open file \"" + path + "\". " + GetParam().reason);
+
+    EXPECT_EQ(host.calls, (Calls{"Status ", "ClearRows", "Repaint"}));
+    EXPECT_EQ(catalogue.ContainerPath, path);
+    EXPECT_EQ(catalogue.StreamCount, 0);
+    EXPECT_TRUE(host.rows.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenContainerNotAFileTest,
+    ::testing::Values(
+        NotAFileCase{"Missing", [](const std::string&) {}, "No such file or directory"},
+        NotAFileCase{"Directory",
+                     [](const std::string& path) { std::filesystem::create_directory(path); },
+                     "Is a directory"},
+        NotAFileCase{"NamedPipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+                     "Not a regular file"}),
+    [](const ::testing::TestParamInfo<NotAFileCase>& row) { return std::string(row.param.name); });
 
 struct FailureCase {
     const char* name;

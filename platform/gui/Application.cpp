@@ -99,6 +99,12 @@ void TApplication::Run() {
     DestroyForms();
 }
 
+void TApplication::Post(std::function<void()> handler) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [handler = std::move(handler)] { RunHandler(handler); },
+        Qt::QueuedConnection);
+}
+
 void TApplication::Terminate() {
     terminated_ = true;
     // Wakes the outermost loop if it is waiting, so that it sees the flag.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,6 +50,11 @@ class TApplication {
     // back here, so that a command running when the end was asked for still runs to its end.
     // Then destroys the forms.
     void Run();
+
+    // Runs handler through RunHandler once the event loop is running and has handled what was
+    // pending before: after Run has shown the main form, for work that is to start with the
+    // program.
+    void Post(std::function<void()> handler);
 
     // Asks the event loop to end. Closing the main form calls it.
     void Terminate();

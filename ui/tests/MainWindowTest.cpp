@@ -254,6 +254,32 @@ TEST_F(MainWindowTest, AFailingScanIsReportedAndTheWindowStaysUsable) {
     EXPECT_EQ(Rows(), std::vector<std::string>{"locked.dat1.asf"});
 }
 
+TEST_F(MainWindowTest, AFileGivenAtStartIsScannedOnceTheEventLoopRunsAndAMissingOneIsReported) {
+    const std::string path = directory_.Write("music.dat", Container({10, 20}));
+    const std::string missing = directory_ / "gone.dat";
+    Application().Post([&] { Form1->OpenContainer(path); });
+    EXPECT_EQ(Form1->ListBox1->Count(), 0) << "nothing before the event loop runs";
+
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"music.dat1.asf", "music.dat2.asf"}));
+    EXPECT_EQ(Form1->StatusBar1->PanelText(), "music.dat");
+    EXPECT_TRUE(dialogs_.openRequests.empty());
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 2");
+
+    Application().Post([&] { Form1->OpenContainer(missing); });
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].text,
+              "Cannot open file \"" + missing + "\". No such file or directory.");
+    EXPECT_EQ(dialogs_.messages[1].caption, Application().Title());
+    EXPECT_EQ(dialogs_.messages[1].flags, platform::kMbIconStop);
+    EXPECT_EQ(Form1->ListBox1->Count(), 0);
+    EXPECT_EQ(streamCatalogue.StreamCount, 0);
+}
+
 // Play, double-click, Enter in the list and Convert act on the selected row only. With no
 // converter beside the program, each of them extracts the stream and then says so.
 struct TriggerCase {
