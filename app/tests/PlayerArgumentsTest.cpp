@@ -38,12 +38,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentsCase{"Nothing", {}, std::nullopt, std::nullopt, ""},
         ArgumentsCase{"FullPath", {"/games/music.big"}, "/games/music.big", std::nullopt, ""},
-        ArgumentsCase{"RelativePath", {"sub/music.big"}, kHere + "/sub/music.big", std::nullopt,
-                      ""},
+        ArgumentsCase{
+            "RelativePath", {"sub/music.big"}, kHere + "/sub/music.big", std::nullopt, ""},
         ArgumentsCase{"BlanksAndQuotes", {"/a b/\"x\".big"}, "/a b/\"x\".big", std::nullopt, ""},
         ArgumentsCase{"DashAloneIsAName", {"-"}, kHere + "/-", std::nullopt, ""},
-        ArgumentsCase{"NameAfterDoubleDash", {"--", "--help"}, kHere + "/--help", std::nullopt,
-                      ""},
+        ArgumentsCase{"NameAfterDoubleDash", {"--", "--help"}, kHere + "/--help", std::nullopt, ""},
         ArgumentsCase{"Help", {"--help"}, std::nullopt, 0, "Usage: kestrin [FILE]\n"},
         ArgumentsCase{"HelpAfterAFile", {"/x.big", "--help"}, std::nullopt, 0, "Usage: "},
         ArgumentsCase{"Version", {"--version"}, std::nullopt, 0, "kestrin " KESTRIN_VERSION "\n"},

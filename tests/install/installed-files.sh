@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# What `cmake --install` lays out under a prefix: exactly the files of installed-files.txt (the
+# icon at every size that the application icon has), launchers that start the programs, a
+# desktop entry that desktop-file-validate accepts and that names the installed launcher and
+# icon, and manual pages that man renders without a warning.
+#
+# usage: installed-files.sh <cmake> <build directory> <application icon> <version>
+set -euo pipefail
+
+cmake=$1
+build=$2
+icon=$3
+version=$4
+here=$(cd "$(dirname "$0")" && pwd)
+
+# shellcheck source=check-common.sh
+. "$here/check-common.sh"
+require_tools desktop-file-validate man lexgrog icotool
+
+"$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" || fail "the install: $(cat "$work/install.log")"
+cd "$work/prefix"
+
+# The layout, links with their targets.
+find . \( -type f -printf '%P\n' \) -o \( -type l -printf '%P -> %l\n' \) | sort >"$work/installed"
+sort "$here/installed-files.txt" >"$work/expected"
+diff -u "$work/expected" "$work/installed" || fail "the installed files differ from installed-files.txt"
+
+# Every size of the application icon, and no other.
+icotool --list "$icon" | sed -n 's/.*--width=\([0-9]*\).*/share\/icons\/hicolor\/\1x\1\/apps\/kestrin.png/p' | sort -u >"$work/icon-sizes"
+grep '^share/icons/' "$work/installed" | diff -u "$work/icon-sizes" - || fail "the icon sizes differ from the icon's"
+
+# The launchers start the programs, which find their own folder through the link.
+[ "$(bin/kestrin --version)" = "kestrin $version" ] || fail "bin/kestrin --version"
+printf 'lead SCHl one SCEl\x08 gap SCHl two SCEl\x08' >"$work/box.dat"
+listed=$(bin/kestrin-scan "$work/box.dat")
+[ "$listed" = "$(printf 'box.dat1.asf\t5\t19\nbox.dat2.asf\t24\t38\nFounded *.asf: 2')" ] || fail "bin/kestrin-scan: $listed"
+
+entry=share/applications/kestrin.desktop
+report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+[ "$(sed -n 's/^Exec=//p' "$entry")" = "kestrin %f" ] || fail "the entry's Exec"
+[ "$(sed -n 's/^Icon=//p' "$entry")" = kestrin ] || fail "the entry's Icon"
+
+for page in share/man/man1/*.1.gz; do
+    # man-db's own check of the NAME section, which whatis and apropos read.
+    lexgrog "$page" >/dev/null || fail "$page: lexgrog finds no NAME section"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$work/page.txt" 2>"$work/warnings" || fail "$page: man failed"
+    [ ! -s "$work/warnings" ] || fail "$page: $(cat "$work/warnings")"
+    grep -q "^NAME" "$work/page.txt" || fail "$page: nothing rendered"
+done
+echo PASS
