@@ -30,7 +30,7 @@ struct Finished {
 };
 
 Finished RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
-             const std::string& directory) {
+                  const std::string& directory) {
     testsupport::ConverterProcess process({program, arguments, directory});
     Finished finished;
     if (process.Wait()) {
@@ -115,9 +115,9 @@ TEST_F(InstalledPlayerTest, PlaysAndConvertsIntoTheUsersFoldersOutOfAReadOnlyPre
     fs::create_directories(cwd);
     if (root) {
         const Finished probe = RunToEnd("/usr/bin/unshare",
-                                   {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
-                                    kReadOnlyMountThenRun, cwd, "/bin/true"},
-                                   cwd);
+                                        {"--mount", "--propagation", "private", "--", "/bin/sh",
+                                         "-c", kReadOnlyMountThenRun, cwd, "/bin/true"},
+                                        cwd);
         if (probe.exitCode != 0) {
             GTEST_SKIP() << "running as root, who writes into any folder, on a machine that "
                             "gives no private read-only mount to stop that: "
@@ -160,9 +160,9 @@ TEST_F(InstalledPlayerTest, PlaysAndConvertsIntoTheUsersFoldersOutOfAReadOnlyPre
     const std::string launcher = prefix_ + "bin/kestrin";
     const Finished player =
         root ? RunToEnd("/usr/bin/unshare",
-                   {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
-                    kReadOnlyMountThenRun, prefix_, launcher, container},
-                   cwd)
+                        {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                         kReadOnlyMountThenRun, prefix_, launcher, container},
+                        cwd)
              : RunToEnd(launcher, {container}, cwd);
 
     EXPECT_EQ(player.exitCode, 0) << player.errors;
@@ -188,9 +188,9 @@ TEST_F(InstalledPlayerTest, PlaysAndConvertsIntoTheUsersFoldersOutOfAReadOnlyPre
             written.insert(entry.path().string());
         }
     }
-    EXPECT_EQ(written, (std::set<std::string>{cache + "kestrin/temp.asf",
-                                              cache + "kestrin/temp.wav",
-                                              cache + "kestrin/toconvert.asf", output}));
+    EXPECT_EQ(written,
+              (std::set<std::string>{cache + "kestrin/temp.asf", cache + "kestrin/temp.wav",
+                                     cache + "kestrin/toconvert.asf", output}));
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 // the generic/ folder of a QT_PLUGIN_PATH entry.
 //
 // Its script: once the main window has listed the streams of the file named on the command line
-// (its count message has come), select the first row, click Play, then Convert to Wav, then close the window. Every message
-// box is answered with OK as soon as it is up. What happens goes, a line each and at once, to
-// the file named by KESTRIN_DRIVER_REPORT: "message <caption>|<text>" per box and
-// "step <name>" after each step, so that a run that stops short shows how far it came.
+// (its count message has come), select the first row, click Play, then Convert to Wav, then close
+// the window. Every message box is answered with OK as soon as it is up. What happens goes, a line
+// each and at once, to the file named by KESTRIN_DRIVER_REPORT: "message <caption>|<text>" per box
+// and "step <name>" after each step, so that a run that stops short shows how far it came.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -38,16 +38,14 @@ class PlayerDriver : public QObject {
 
   private:
     void Report(const std::string& line) {
-        std::ofstream(qEnvironmentVariable("KESTRIN_DRIVER_REPORT").toStdString(),
-                      std::ios::app)
+        std::ofstream(qEnvironmentVariable("KESTRIN_DRIVER_REPORT").toStdString(), std::ios::app)
             << line << '\n';
     }
 
     // Also runs in the event passes of a running command and of a message box's own loop.
     void Tick() {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            Report("message " + box->windowTitle().toStdString() + "|" +
-                   box->text().toStdString());
+            Report("message " + box->windowTitle().toStdString() + "|" + box->text().toStdString());
             scanEnded_ = scanEnded_ || box->text().startsWith(QLatin1String("Founded"));
             box->done(QMessageBox::Ok);
             return;
