@@ -1,21 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <span>
-
-#include "catalogue/StreamFinder.h"
 
 namespace catalogue {
 
-// The window passes of a scan over a container whose streams are already found (StreamFinder,
-// which runs while the container loads). The passes keep the command's rhythm, with progress
-// and pumps between their steps: each one covers the next kScanChunkSize bytes from P and lists
-// the next stream when its start marker lies wholly inside. The caller drives it:
+// The window passes of a scan: the rhythm in which the Open File command lists the streams, with
+// progress and pumps between the steps of each pass. Each pass covers the next kScanChunkSize
+// bytes from the read position P and lists the next stream when its start marker lies wholly
+// inside. The caller drives it, taking the streams from a StreamFinder:
 //
 //   while (!walk.Done()) {
 //       walk.ReadWindow();
-//       stream = walk.TakeStreamInWindow();
+//       stream = finder.TakeStreamBelow(walk.Position());
 //       if (!stream) { if (!walk.MovePastEmptyWindow()) break; continue; }
 //       walk.MoveTo(stream->end);
 //   }
@@ -24,8 +20,7 @@ namespace catalogue {
 // marker that crosses a window's end is found in the next, and the passes cover the whole file.
 class ContainerWalk {
   public:
-    // streams: in file order, as StreamFinder gives them; must outlive the walk.
-    ContainerWalk(std::int64_t containerSize, std::span<const FoundStream> streams);
+    explicit ContainerWalk(std::int64_t containerSize) : size_(containerSize) {}
 
     // True once the read position has reached the end of the container.
     bool Done() const { return position_ >= size_; }
@@ -33,11 +28,11 @@ class ContainerWalk {
     // The read position P: the container offset where the next window begins.
     std::int64_t Position() const { return position_; }
 
-    // Takes the next window: up to kScanChunkSize bytes from P, and advances P past it.
-    void ReadWindow();
+    // Where the next window ends: kScanChunkSize bytes after P, or the end of the container.
+    std::int64_t NextWindowEnd() const;
 
-    // The next stream, when its start marker lies wholly inside the window.
-    std::optional<FoundStream> TakeStreamInWindow();
+    // Takes the next window, and advances P past it.
+    void ReadWindow() { position_ = NextWindowEnd(); }
 
     // After a window without a start marker: false when that window reached the end of the
     // container (the walk is over); otherwise moves P back so that the next window overlaps
@@ -49,8 +44,6 @@ class ContainerWalk {
 
   private:
     std::int64_t size_;
-    std::span<const FoundStream> streams_;
-    std::size_t next_ = 0;
     std::int64_t position_ = 0;
 };
 

@@ -11,7 +11,7 @@
 
 namespace catalogue {
 
-// A ScanHost without a window, for the command-line programs, the fuzz targets and the tests.
+// A ScanHost without a window, for the load run, the fuzz targets and the tests.
 // The file dialog answers chosenPath, or reports a cancel when confirms is false; the status
 // text, the rows and the messages are kept; the progress range is checked as the window's
 // progress indicator checks it. At each of the scan's pumps, where a window would handle its

@@ -2,23 +2,21 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <span>
+#include <limits>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "catalogue/ContainerReader.h"
 #include "catalogue/ContainerWalk.h"
-#include "catalogue/StreamFinder.h"
+#include "catalogue/RowName.h"
+#include "catalogue/ScanProgress.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/files/MessageBoxFlags.h"
-#include "platform/files/Streams.h"
 
 namespace catalogue {
 namespace {
-
-constexpr std::int32_t kProgressMinimum = 1;
 
 // One scan at a time: the window pumps its events during a scan, and a second Open File run
 // from there would share the one catalogue and the one list with the running scan.
@@ -32,46 +30,60 @@ class RunningScan {
     RunningScan& operator=(const RunningScan&) = delete;
 };
 
-void ThrowIfTooLarge(const std::string& path, std::int64_t size) {
-    if (size > kMaxContainerBytes) {
-        throw platform::Error("Cannot scan file \"" + path + "\": it holds " +
-                              std::to_string(size) + " bytes, more than the 2 GiB limit of " +
-                              std::to_string(kMaxContainerBytes) + " bytes");
-    }
-}
-
-// Loads the container and finds its streams while it arrives, each block while it is still in
-// the cache; the bytes themselves are not needed afterwards.
-std::vector<FoundStream> FindStreamsInContainer(const std::string& path,
-                                                std::int64_t& containerSize) {
-    // Refused before loading, so that a huge file costs neither the time nor the memory.
-    ThrowIfTooLarge(path, platform::FileSizeOf(path));
-    StreamFinder finder;
-    platform::MemoryStream container;
-    container.LoadFromFile(path, [&](std::span<const std::uint8_t> loaded) {
-        // The file may have grown since the look at its size.
-        ThrowIfTooLarge(path, static_cast<std::int64_t>(loaded.size()));
-        finder.Advance(loaded);
-    });
-    containerSize = container.Size();
-    finder.Finish(containerSize);
-    return finder.Streams();
-}
-
 void RecordStart(StreamCatalogue& catalogue, ScanHost& host, const std::string& fileName,
-                 std::int32_t start) {
+                 std::int64_t start) {
     const std::int32_t index = catalogue.StreamCount;
+    // The counts are those of the list's rows, which the window can only count this far; the
+    // catalogue would need 32 GiB of memory before it came to this.
+    if (index == std::numeric_limits<std::int32_t>::max()) {
+        throw platform::Error("Cannot scan file \"" + catalogue.ContainerPath + "\": it holds " +
+                              "more than " + std::to_string(index) + " streams");
+    }
     catalogue.StreamStarts.resize(static_cast<std::size_t>(index) + 1);
     catalogue.StreamStarts[static_cast<std::size_t>(index)] = start;
-    host.AddRow(fileName + std::to_string(index + 1) + ".asf");
+    host.AddRow(RowName(fileName, index));
     catalogue.StreamCount = index + 1;
 }
 
-void RecordEnd(StreamCatalogue& catalogue, std::int32_t end) {
+void RecordEnd(StreamCatalogue& catalogue, std::int64_t end) {
     const std::int32_t index = catalogue.EndCount;
     catalogue.StreamEnds.resize(static_cast<std::size_t>(index) + 1);
     catalogue.StreamEnds[static_cast<std::size_t>(index)] = end;
     catalogue.EndCount = index + 1;
+}
+
+// Lists the container's streams in window passes, each with its progress steps and its two pump
+// points, while the reader reads ahead as far as the next pass needs. Each stream is recorded
+// whole, start and end together, so the catalogue is consistent at every pump point: every
+// listed row has both entries.
+void ListStreams(StreamCatalogue& catalogue, ScanHost& host, ContainerReader& reader,
+                 const ScanProgress& progress, const std::string& fileName) {
+    StreamFinder& finder = reader.Finder();
+    ContainerWalk walk(reader.Size());
+    while (!walk.Done()) {
+        if (walk.NextWindowEnd() > finder.Settled()) {
+            // The next pass needs bytes not read yet, maybe far ahead for a long stream: the
+            // window stays alive while they are read.
+            host.ProcessMessages();
+            reader.ReadBlock();
+            continue;
+        }
+        host.SetProgressPosition(progress.At(walk.Position()));
+        walk.ReadWindow();
+        host.ProcessMessages();
+        host.SetProgressPosition(progress.At(walk.Position()));
+        const std::optional<FoundStream> stream = finder.TakeStreamBelow(walk.Position());
+        host.ProcessMessages();
+        if (!stream) {
+            if (!walk.MovePastEmptyWindow()) {
+                break;
+            }
+            continue;
+        }
+        RecordStart(catalogue, host, fileName, stream->start);
+        RecordEnd(catalogue, stream->end);
+        walk.MoveTo(stream->end);
+    }
 }
 
 // What Open File does with the chosen path before it looks at the file; the status text has
@@ -101,7 +113,10 @@ void OpenFile(StreamCatalogue& catalogue, ScanHost& host) {
     }
     host.SetStatusText("");
     ResetFor(catalogue, host, host.DialogFileName());
-    if (!platform::FileExists(catalogue.ContainerPath)) {
+    // Nothing there, or a directory, ends the command without a word; a pipe or a device is
+    // refused by the scan with a message.
+    const platform::FileKind kind = platform::KindOfFile(catalogue.ContainerPath);
+    if (kind == platform::FileKind::Unknown || kind == platform::FileKind::Directory) {
         return;
     }
     ScanNamedContainer(catalogue, host);
@@ -122,7 +137,7 @@ void OpenContainer(StreamCatalogue& catalogue, ScanHost& host, const std::string
             throw platform::FileOpenError(path, EISDIR);
         }
         // A pipe or a device: reading it might never end.
-        throw platform::Error("Cannot open file \"" + path + "\". Not a regular file");
+        RefuseUnscannableFile(path, platform::KindOfMode(info.st_mode));
     }
     ScanNamedContainer(catalogue, host);
 }
@@ -133,37 +148,27 @@ void ScanContainer(StreamCatalogue& catalogue, ScanHost& host) {
     }
     RunningScan running;
     const std::string fileName = platform::ExtractFileName(catalogue.ContainerPath);
-    std::int64_t size = 0;
-    const std::vector<FoundStream> streams = FindStreamsInContainer(catalogue.ContainerPath, size);
-
-    // An empty file keeps a range of one, so that it is listed as holding no stream rather
-    // than refused by the progress indicator.
-    host.SetProgressMin(kProgressMinimum);
-    host.SetProgressMax(std::max(static_cast<std::int32_t>(size), kProgressMinimum));
-
-    ContainerWalk walk(size, streams);
-    // The catalogue is consistent at both pumps: every listed row has its start and its end.
-    while (!walk.Done()) {
-        host.SetProgressPosition(static_cast<std::int32_t>(walk.Position()));
-        walk.ReadWindow();
-        host.ProcessMessages();
-        host.SetProgressPosition(static_cast<std::int32_t>(walk.Position()));
-        const std::optional<FoundStream> stream = walk.TakeStreamInWindow();
-        host.ProcessMessages();
-        if (!stream) {
-            if (!walk.MovePastEmptyWindow()) {
-                break;
-            }
-            continue;
-        }
-        RecordStart(catalogue, host, fileName, stream->start);
-        RecordEnd(catalogue, stream->end);
-        walk.MoveTo(stream->end);
+    ContainerReader reader(catalogue.ContainerPath);
+    // The first block is read before the progress range is set, so that a container that
+    // cannot be read at all leaves the progress indicator as it was.
+    reader.ReadBlock();
+    const ScanProgress progress(reader.Size());
+    host.SetProgressMin(ScanProgress::kMinimum);
+    host.SetProgressMax(progress.Maximum());
+    try {
+        ListStreams(catalogue, host, reader, progress, fileName);
+    } catch (...) {
+        // A scan that fails part-way lists nothing, as one that fails before its first row:
+        // the rows so far would stand for a file that could not be read.
+        host.ClearRows();
+        catalogue.StreamCount = 0;
+        catalogue.EndCount = 0;
+        host.SetProgressPosition(ScanProgress::kMinimum);
+        throw;
     }
-
     host.ShowMessage("Founded *.asf: " + std::to_string(catalogue.StreamCount), "Information",
                      platform::kMbIconInformation);
-    host.SetProgressPosition(kProgressMinimum);
+    host.SetProgressPosition(ScanProgress::kMinimum);
 }
 
 }  // namespace catalogue

@@ -18,7 +18,7 @@ void ExtractStream(const catalogue::StreamCatalogue& catalogue, std::int32_t ind
         throw platform::StreamReadError();
     }
     const std::int64_t start = catalogue.StreamStarts[entry];
-    const std::int64_t length = std::int64_t{catalogue.StreamEnds[entry]} - start;
+    const std::int64_t length = catalogue.StreamEnds[entry] - start;
 
     platform::MemoryStream stream;
     stream.LoadRangeFromFile(catalogue.ContainerPath, start, length);

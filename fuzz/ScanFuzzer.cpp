@@ -2,14 +2,15 @@
 // hold: one row, one start and one end per stream, rows named in order, streams in file order
 // without overlap, every start on a start marker, every end just past an end pattern found
 // after its start marker or, for a stream cut off by the end of the file, at the file's size.
-// The streams must be exactly those of the plain rule, and a finder fed the same bytes in small
-// pieces must find the same ones. At every pump the rows listed so far all have both entries.
+// The streams must be exactly those of the plain rule, and a read of the same file in small
+// blocks must find the same ones. At every pump the rows listed so far all have both entries.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -17,10 +18,10 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "catalogue/ContainerReader.h"
 #include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "catalogue/StreamCatalogue.h"
-#include "catalogue/StreamFinder.h"
 #include "tests/support/StreamRule.h"
 
 namespace {
@@ -81,22 +82,19 @@ std::int64_t FindFrom(std::span<const std::uint8_t> data, std::int64_t from,
     return found == data.end() ? -1 : found - data.begin();
 }
 
-// The finder fed the bytes in pieces of 1 to 16 bytes, so that markers cross the borders
-// between pieces at every place.
-std::vector<testsupport::Span> FindInPieces(std::span<const std::uint8_t> data) {
-    catalogue::StreamFinder finder;
-    std::uint32_t state = static_cast<std::uint32_t>(data.size()) * 2654435761u + 1;
-    std::size_t loaded = 0;
-    while (loaded < data.size()) {
-        state = state * 1664525u + 1013904223u;
-        loaded = std::min(data.size(), loaded + 1 + (state >> 28));
-        finder.Advance(data.first(loaded));
-    }
-    finder.Finish(static_cast<std::int64_t>(data.size()));
+// The streams found when the file is read in blocks of 1 to 16 bytes, chosen by the input's
+// size, so that markers cross the borders between blocks at every place.
+std::vector<testsupport::Span> FindInSmallBlocks(const std::string& path, std::size_t size) {
+    catalogue::SetReadBlockBytesForTesting(1 + size % 16);
+    catalogue::ContainerReader reader(path);
+    catalogue::SetReadBlockBytesForTesting(0);
     std::vector<testsupport::Span> streams;
-    for (const catalogue::FoundStream& stream : finder.Streams()) {
-        streams.push_back({stream.start, stream.end});
-    }
+    do {
+        reader.ReadBlock();
+        while (const std::optional<catalogue::FoundStream> stream = reader.Finder().TakeStream()) {
+            streams.push_back({stream->start, stream->end});
+        }
+    } while (!reader.Done());
     return streams;
 }
 
@@ -146,6 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         previousEnd = end;
     }
     FUZZ_CHECK(listed == testsupport::StreamsByTheRule(std::string(data.begin(), data.end())));
-    FUZZ_CHECK(listed == FindInPieces(data));
+    FUZZ_CHECK(listed == FindInSmallBlocks(path, size));
     return 0;
 }

@@ -1,6 +1,8 @@
 // kestrin-scan FILE: lists the streams of a container with the player's own scan, one line per
-// stream ("<row name>\t<start>\t<end>", offsets in decimal), then "Founded *.asf: N".
-// A failure prints its text to standard error and exits with 1; a wrong command line exits with 2.
+// stream as it is found ("<row name>\t<start>\t<end>", offsets in decimal), then
+// "Founded *.asf: N". A file of any size, in memory that does not grow with it or with its
+// streams. A failure prints its text to standard error and exits with 1 (the lines printed
+// before it stay, without the count); a wrong command line exits with 2.
 
 #include <iostream>
 #include <string>

@@ -4,7 +4,8 @@
 // 100000 small streams from the converter's test encoder at irregular gaps, scans it through
 // the Open File command, and then runs 200 play and convert commands in a row against it with
 // the real converter as sx.exe, with the real pause in the play's wait and SDL on its dummy
-// driver. Prints the peak memory against the container's size, the memory and the open
+// driver. Prints the scan's time and peak memory (the scan passes over the container's holes
+// and keeps the rows' texts with the headless host, one string per row), the memory and the open
 // descriptors before and after the commands, the converters and child processes left over
 // once every converter has ended, and the time per command. Everything it made, the container
 // included, is deleted at the end. DIR (default: the temporary directory) must have room for
@@ -34,6 +35,7 @@
 #include "platform/system/Sound.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/StreamBuilder.h"
+#include "tools/ProcessMemory.h"
 
 namespace {
 
@@ -54,17 +56,6 @@ constexpr auto kConverterEndBound = std::chrono::seconds(60);
 
 double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-// A "Kb:" figure of /proc/self/status, in MiB.
-double StatusMiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stod(line.substr(field.size() + 1)) / 1024.0;
-        }
-    }
-    return -1;
 }
 
 int OpenDescriptors() {
@@ -216,7 +207,7 @@ int Run(int argc, char** argv) {
                 static_cast<long long>(kContainerBytes), static_cast<double>(dataBytes) / 1048576,
                 kStreams, converter.c_str());
 
-    const double rssAtStart = StatusMiB("VmRSS");
+    const double rssAtStart = tools::StatusMiB("VmRSS");
     StreamCatalogue catalogue;
     HeadlessScanHost scanHost(container);
     const Clock::time_point scanStart = Clock::now();
@@ -227,13 +218,13 @@ int Run(int argc, char** argv) {
         return 1;
     }
     const double scanMs = Milliseconds(Clock::now() - scanStart);
-    const double peakAfterScan = StatusMiB("VmHWM");
+    const double peakAfterScan = tools::StatusMiB("VmHWM");
     std::printf("scan: %.0f ms, %d streams found (%s), %zu rows\n", scanMs, catalogue.StreamCount,
                 scanHost.messages.back().c_str(), scanHost.rows.size());
     std::printf(
-        "memory: %.1f MiB at start, peak %.1f MiB after the scan = %.2f x the container "
-        "(%.1f MiB)\n",
-        rssAtStart, peakAfterScan, peakAfterScan / (static_cast<double>(kContainerBytes) / 1048576),
+        "memory: %.1f MiB at start, peak %.1f MiB after the scan, %.1f MiB more (the container "
+        "holds %.1f MiB)\n",
+        rssAtStart, peakAfterScan, peakAfterScan - rssAtStart,
         static_cast<double>(kContainerBytes) / 1048576);
     if (catalogue.StreamCount == 0) {
         return 1;
@@ -262,7 +253,7 @@ int Run(int argc, char** argv) {
     std::vector<std::string> outputs;
     for (int k = 0; k < kCommands; ++k) {
         if (k == 0) {
-            rssBefore = StatusMiB("VmRSS");
+            rssBefore = tools::StatusMiB("VmRSS");
             fdsBefore = OpenDescriptors();
         }
         host.selected =
@@ -286,7 +277,7 @@ int Run(int argc, char** argv) {
             fdsAfterFirst = OpenDescriptors();
         }
     }
-    const double rssAfter = StatusMiB("VmRSS");
+    const double rssAfter = tools::StatusMiB("VmRSS");
     const int fdsAfter = OpenDescriptors();
 
     // Every converter ends on its own; wait for that, within a bound.
@@ -316,7 +307,7 @@ int Run(int argc, char** argv) {
     std::printf(
         "memory: RSS %.1f MiB before the commands, %.1f MiB after (%+.1f MiB); peak "
         "%.1f MiB\n",
-        rssBefore, rssAfter, rssAfter - rssBefore, StatusMiB("VmHWM"));
+        rssBefore, rssAfter, rssAfter - rssBefore, tools::StatusMiB("VmHWM"));
     std::printf(
         "descriptors: %d before the commands, %d after the first (sound device opened), "
         "%d after all, %d once the sound service closed\n",

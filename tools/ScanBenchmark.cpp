@@ -1,14 +1,27 @@
-// kestrin-scan-benchmark [--size MIB] [--keep] [FILE]
+// kestrin-scan-benchmark [--sizes MIB,MIB...] [--rounds N] [--directory DIR]
 //
-// Writes a container of MIB mebibytes (512 unless told) holding thousands of streams with gaps
-// of varied sizes, then times, from the page cache, a plain whole-file load of it and the full
-// scan that the Open File command runs (load included), and prints both, their ratio and the
-// peak memory. The goals: the scan costs at most 1.3 times the plain load, and the peak memory
-// stays within the file size plus 64 MiB. The container goes to FILE, or to a file in the
-// temporary directory, and is deleted afterwards unless --keep is given. An existing FILE is
-// never overwritten.
+// Measures the container scan against its goals and prints the figures; it never passes or
+// fails. Every file it writes goes to a scratch directory under DIR (default: the temporary
+// directory) and is deleted at the end.
+//
+// 1. For containers of 512 and 2048 MiB (or the sizes given), generated from a fixed seed with
+//    a few thousand streams at varied gaps: the processor time of kestrin-scan against
+//    `cat FILE > /dev/null`, both as programs of their own reading the file from the page
+//    cache (best of N rounds, taken in turn), and the peak memory of the same scan run inside
+//    this program above what it held before. Goals: at most 1.3 times cat's processor time, at
+//    most 64 MiB.
+// 2. The same largest container scanned through the main window (Qt's offscreen platform): its
+//    time, and the longest time the window went without handling its events. Goal: 50 ms.
+// 3. Dense containers of nothing but 9-byte streams: 100000 of them through the main window,
+//    with close requests every 5 ms (goals: listed within 3 s, every request answered within
+//    100 ms); a million of them for the window's memory per stream (goal: 32 bytes); and
+//    7456540 of them (64 MiB) through kestrin-scan (goal: 2 s, and no memory per stream).
+// kestrin-scan is taken from the benchmark's own directory.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,28 +29,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "catalogue/HeadlessScanHost.h"
-#include "catalogue/OpenFile.h"
 #include "catalogue/PatternSearch.h"
-#include "platform/files/Errors.h"
-#include "platform/files/Streams.h"
+#include "platform/files/FileRoutines.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tools/ProcessMemory.h"
+#include "tools/ScanLister.h"
+#include "tools/WindowScanMeasure.h"
+
+extern char** environ;
 
 namespace {
 
-using catalogue::HeadlessScanHost;
-using catalogue::kMaxContainerBytes;
-using catalogue::StreamCatalogue;
-
 constexpr std::int64_t kMebibyte = 1024 * 1024;
-constexpr int kRounds = 11;
 
 // A small, fast generator: the benchmark's figures should not depend on the library's.
 class XorShift {
@@ -89,7 +100,14 @@ std::int64_t GapLength(XorShift& random) {
     }
 }
 
-// Writes the container and returns how many streams it holds.
+void WriteOrThrow(std::ofstream& out, const std::string& path) {
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write the benchmark container \"" + path + "\"");
+    }
+}
+
+// Writes a container of size bytes and returns how many streams it holds.
 std::int64_t WriteContainer(const std::string& path, std::int64_t size) {
     std::ofstream out(path, std::ios::binary);
     XorShift random(0x9E3779B97F4A7C15ull);
@@ -112,144 +130,240 @@ std::int64_t WriteContainer(const std::string& path, std::int64_t size) {
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         written += static_cast<std::int64_t>(piece.size());
     }
-    out.close();
-    if (!out) {
-        throw platform::Error("Cannot write the benchmark container \"" + path + "\"");
-    }
+    WriteOrThrow(out, path);
     return streams;
 }
 
-// Wall-clock seconds of each round, and the processor time the process spent in it (user and
-// system), which a busy machine disturbs less than the wall clock.
-struct Timing {
-    std::vector<double> wall;
-    std::vector<double> cpu;
+// Writes a container of nothing but count streams of 9 bytes each, back to back.
+void WriteDenseContainer(const std::string& path, std::int64_t count) {
+    std::ofstream out(path, std::ios::binary);
+    std::string piece;
+    for (std::int64_t i = 0; i < count; ++i) {
+        piece.append("SCHlSCEl\x08", 9);
+        if (piece.size() >= 1 << 20 || i + 1 == count) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            piece.clear();
+        }
+    }
+    WriteOrThrow(out, path);
+}
 
-    static double Best(const std::vector<double>& seconds) {
-        return *std::min_element(seconds.begin(), seconds.end());
-    }
-    static double Median(std::vector<double> seconds) {
-        std::sort(seconds.begin(), seconds.end());
-        return seconds[seconds.size() / 2];
-    }
+// One run of a program of its own, with its standard output going to output. Its peak memory
+// is not among the figures: the system counts into it what this program held when it started
+// the run.
+struct ProgramRun {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;  // user and system
+    int status = -1;
 };
 
-double CpuSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-template <typename Action>
-void TimeOnce(Timing& timing, Action action) {
-    const double cpuBegin = CpuSeconds();
-    const auto begin = std::chrono::steady_clock::now();
-    action();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
-    timing.wall.push_back(took.count());
-    timing.cpu.push_back(CpuSeconds() - cpuBegin);
-}
-
-double PeakMebibytes() {
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& output) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ProgramRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        throw std::runtime_error("cannot start " + arguments[0]);
+    }
+    int status = 0;
     rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    ::wait4(pid, &status, 0, &usage);
+    run.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+double Best(const std::vector<ProgramRun>& runs, double ProgramRun::*figure) {
+    double best = runs.front().*figure;
+    for (const ProgramRun& run : runs) {
+        best = std::min(best, run.*figure);
+    }
+    return best;
+}
+
+// The peak memory of kestrin-scan's scan of the file, run inside this program, above the
+// memory that the program held before, in MiB.
+double ScanPeakMiB(const std::string& path) {
+    tools::ResetPeakMemory();
+    const double before = tools::StatusMiB("VmRSS");
+    std::ofstream nowhere("/dev/null");
+    std::ostringstream errors;
+    tools::ListStreams(path, nowhere, errors);
+    return tools::StatusMiB("VmHWM") - before;
+}
+
+// The last line that kestrin-scan printed for the file: its count.
+std::string CountLine(const std::string& scan, const std::string& path, const std::string& out) {
+    RunProgram({scan, path}, out);
+    std::ifstream in(out);
+    std::string line;
+    std::string last;
+    while (std::getline(in, line)) {
+        last = line;
+    }
+    return last;
+}
+
+const char* Goal(bool met) {
+    return met ? "met" : "missed";
+}
+
+struct Options {
+    std::vector<std::int64_t> sizesMiB = {512, 2048};
+    int rounds = 5;
+    std::string directory = std::filesystem::temp_directory_path().string();
+};
+
+void MeasureAgainstCat(const Options& options, const std::string& scan, const std::string& work) {
+    for (const std::int64_t mebibytes : options.sizesMiB) {
+        const std::string path = work + "container-" + std::to_string(mebibytes) + ".dat";
+        const std::int64_t written = WriteContainer(path, mebibytes * kMebibyte);
+        RunProgram({"/bin/cat", path}, "/dev/null");  // into the page cache
+        std::vector<ProgramRun> cat;
+        std::vector<ProgramRun> scans;
+        for (int round = 0; round < options.rounds; ++round) {
+            cat.push_back(RunProgram({"/bin/cat", path}, "/dev/null"));
+            scans.push_back(RunProgram({scan, path}, "/dev/null"));
+        }
+        const double ratio =
+            Best(scans, &ProgramRun::cpuSeconds) / Best(cat, &ProgramRun::cpuSeconds);
+        const double above = ScanPeakMiB(path);
+        std::printf("\n%lld MiB, %lld streams written, kestrin-scan says \"%s\"\n",
+                    static_cast<long long>(mebibytes), static_cast<long long>(written),
+                    CountLine(scan, path, work + "count.txt").c_str());
+        std::printf("  best of %d      processor   wall\n", options.rounds);
+        std::printf("  cat            %.3f s     %.3f s\n", Best(cat, &ProgramRun::cpuSeconds),
+                    Best(cat, &ProgramRun::wallSeconds));
+        std::printf("  kestrin-scan   %.3f s     %.3f s\n", Best(scans, &ProgramRun::cpuSeconds),
+                    Best(scans, &ProgramRun::wallSeconds));
+        std::printf("  processor time ratio %.2f (goal <= 1.3: %s)\n", ratio, Goal(ratio <= 1.3));
+        std::printf("  peak memory of the scan %.1f MiB above the program's (goal <= 64: %s)\n",
+                    above, Goal(above <= 64));
+        if (mebibytes != options.sizesMiB.back()) {
+            std::filesystem::remove(path);
+        }
+    }
+}
+
+void PrintWindowScan(const char* what, const tools::WindowScanFigures& figures) {
+    std::printf("  %s: %d rows in %.3f s, %lld pumps, longest gap %.1f ms (goal <= 50: %s)\n", what,
+                figures.rows, figures.seconds, static_cast<long long>(figures.pumps),
+                figures.longestGapMs, Goal(figures.longestGapMs <= 50));
+}
+
+int Run(const Options& options) {
+    const std::string scan =
+        platform::ExtractFilePath(platform::ApplicationExeName()) + "kestrin-scan";
+    const testsupport::ScratchDirectory scratch(options.directory);
+    const std::string work = scratch.Path();
+    std::printf("working in %s, deleted at the end; vector search: %s\n", work.c_str(),
+                catalogue::VectorPatternSearchAvailable() ? "yes" : "no (portable search)");
+
+    MeasureAgainstCat(options, scan, work);
+
+    std::printf("\nThe main window (offscreen):\n");
+    const std::string largest =
+        work + "container-" + std::to_string(options.sizesMiB.back()) + ".dat";
+    const tools::WindowScanFigures large = tools::MeasureWindowScan(largest, false);
+    PrintWindowScan((std::to_string(options.sizesMiB.back()) + " MiB container").c_str(), large);
+    std::printf("  peak memory during the scan %.1f MiB above the memory before it\n",
+                large.peakGrowthMiB);
+    std::filesystem::remove(largest);
+
+    const std::string dense = work + "dense-100000.dat";
+    WriteDenseContainer(dense, 100000);
+    const tools::WindowScanFigures crowded = tools::MeasureWindowScan(dense, true);
+    PrintWindowScan("100000 streams of 9 bytes", crowded);
+    std::printf(
+        "    listed within %.3f s (goal <= 3: %s); %lld close requests, slowest answer "
+        "%.1f ms (goal <= 100: %s)\n",
+        crowded.seconds, Goal(crowded.seconds <= 3), static_cast<long long>(crowded.closeRequests),
+        crowded.longestAnswerMs, Goal(crowded.longestAnswerMs <= 100));
+
+    const std::string million = work + "dense-1000000.dat";
+    WriteDenseContainer(million, 1000000);
+    const tools::WindowScanFigures many = tools::MeasureWindowScan(million, true);
+    PrintWindowScan("1000000 streams of 9 bytes", many);
+    std::printf(
+        "    listed within %.3f s; %lld close requests, slowest answer %.1f ms (goal <= "
+        "100: %s)\n",
+        many.seconds, static_cast<long long>(many.closeRequests), many.longestAnswerMs,
+        Goal(many.longestAnswerMs <= 100));
+    const double bytesPerStream = many.residentGrowthMiB * kMebibyte / many.rows;
+    std::printf("    resident memory %.1f MiB more: %.1f bytes per stream (goal <= 32: %s)\n",
+                many.residentGrowthMiB, bytesPerStream, Goal(bytesPerStream <= 32));
+
+    constexpr std::int64_t kDenseStreams = 7456540;
+    const std::string densest = work + "dense-64MiB.dat";
+    WriteDenseContainer(densest, kDenseStreams);
+    RunProgram({"/bin/cat", densest}, "/dev/null");
+    std::vector<ProgramRun> lists;
+    for (int round = 0; round < 3; ++round) {
+        lists.push_back(RunProgram({scan, densest}, "/dev/null"));
+    }
+    const double listSeconds = Best(lists, &ProgramRun::wallSeconds);
+    std::printf("\nkestrin-scan, 64 MiB of %lld streams of 9 bytes (\"%s\"):\n",
+                static_cast<long long>(kDenseStreams),
+                CountLine(scan, densest, work + "count.txt").c_str());
+    std::printf(
+        "  best of 3: %.3f s wall, %.3f s processor (goal <= 2 s: %s); peak memory of the "
+        "scan %.1f MiB above the program's\n",
+        listSeconds, Best(lists, &ProgramRun::cpuSeconds), Goal(listSeconds <= 2),
+        ScanPeakMiB(densest));
+    return 0;
 }
 
 int Usage() {
-    std::cerr << "usage: kestrin-scan-benchmark [--size MIB] [--keep] [FILE]\n";
+    std::cerr << "usage: kestrin-scan-benchmark [--sizes MIB,MIB...] [--rounds N] "
+                 "[--directory DIR]\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::int64_t mebibytes = 512;
-    bool keep = false;
-    std::string path;
+    Options options;
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--keep") {
-            keep = true;
-        } else if (arg == "--size" && i + 1 < argc) {
-            mebibytes = std::atoll(argv[++i]);
-            if (mebibytes <= 0 || mebibytes * kMebibyte > kMaxContainerBytes) {
-                std::cerr << "--size must lie between 1 and 2047\n";
-                return 2;
+        const std::string argument = argv[i];
+        if (argument == "--sizes" && i + 1 < argc) {
+            options.sizesMiB.clear();
+            std::stringstream list(argv[++i]);
+            for (std::string size; std::getline(list, size, ',');) {
+                options.sizesMiB.push_back(std::atoll(size.c_str()));
+                if (options.sizesMiB.back() <= 0) {
+                    return Usage();
+                }
             }
-        } else if (!arg.empty() && arg[0] != '-' && path.empty()) {
-            path = arg;
+        } else if (argument == "--rounds" && i + 1 < argc) {
+            options.rounds = std::atoi(argv[++i]);
+        } else if (argument == "--directory" && i + 1 < argc) {
+            options.directory = argv[++i];
         } else {
             return Usage();
         }
     }
-    if (path.empty()) {
-        path = (std::filesystem::temp_directory_path() /
-                ("kestrin-scan-benchmark-" + std::to_string(::getpid()) + ".dat"))
-                   .string();
+    if (options.sizesMiB.empty() || options.rounds <= 0) {
+        return Usage();
     }
-    if (std::filesystem::exists(path)) {
-        std::cerr << "\"" << path << "\" exists already; the benchmark will not overwrite it\n";
+    try {
+        return Run(options);
+    } catch (const std::exception& error) {
+        std::cerr << "kestrin-scan-benchmark: " << error.what() << '\n';
         return 1;
     }
-
-    const std::int64_t size = mebibytes * kMebibyte;
-    int status = 0;
-    try {
-        const std::int64_t generated = WriteContainer(path, size);
-
-        platform::MemoryStream warm;
-        warm.LoadFromFile(path);  // brings every page into the cache before timing
-        warm.Clear();
-
-        // The two alternate, round by round, so that a slow spell of the machine hits both.
-        Timing load;
-        Timing scan;
-        std::int32_t found = 0;
-        for (int round = 0; round < kRounds; ++round) {
-            TimeOnce(load, [&] {
-                platform::MemoryStream plain;
-                plain.LoadFromFile(path);
-            });
-            TimeOnce(scan, [&] {
-                StreamCatalogue catalogue;
-                catalogue.ContainerPath = path;
-                HeadlessScanHost host(path);
-                ScanContainer(catalogue, host);
-                found = catalogue.StreamCount;
-            });
-        }
-        const double sizeMebibytes = static_cast<double>(mebibytes);
-        const double peak = PeakMebibytes();
-        const double ratio = Timing::Best(scan.wall) / Timing::Best(load.wall);
-        std::printf("container       %s, %lld MiB, %lld streams (scan found %d)\n", path.c_str(),
-                    static_cast<long long>(mebibytes), static_cast<long long>(generated), found);
-        std::printf("%d rounds        best wall   median wall   best cpu\n", kRounds);
-        for (const auto& [name, timing] : {std::pair{"plain load", &load}, {"scan      ", &scan}}) {
-            std::printf("%s      %.3f s     %.3f s       %.3f s   (%.0f MiB/s)\n", name,
-                        Timing::Best(timing->wall), Timing::Median(timing->wall),
-                        Timing::Best(timing->cpu), sizeMebibytes / Timing::Best(timing->wall));
-        }
-        std::printf("ratio           %.3f       %.3f         %.3f     (goal <= 1.3: %s)\n", ratio,
-                    Timing::Median(scan.wall) / Timing::Median(load.wall),
-                    Timing::Best(scan.cpu) / Timing::Best(load.cpu),
-                    ratio <= 1.3 ? "met" : "missed");
-        std::printf("vector search   %s\n",
-                    catalogue::VectorPatternSearchAvailable() ? "yes" : "no (portable search)");
-        std::printf("peak memory     %.0f MiB  (goal <= %.0f MiB: %s)\n", peak,
-                    sizeMebibytes + 64.0, peak <= sizeMebibytes + 64.0 ? "met" : "missed");
-        if (found != generated) {
-            std::fprintf(stderr, "the scan found %d streams where %lld were written\n", found,
-                         static_cast<long long>(generated));
-            status = 1;
-        }
-    } catch (const platform::Error& error) {
-        std::cerr << error.what() << '\n';
-        status = 1;
-    }
-    if (!keep) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    return status;
 }

@@ -1,32 +1,66 @@
 #include "tools/ScanLister.h"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
+#include <optional>
 
-#include "catalogue/HeadlessScanHost.h"
-#include "catalogue/OpenFile.h"
+#include "catalogue/ContainerReader.h"
+#include "catalogue/RowName.h"
 #include "platform/files/Errors.h"
+#include "platform/files/FileRoutines.h"
 
 namespace tools {
+namespace {
+
+// Lines are gathered and written in pieces of about this size: a stream's line costs a few
+// dozen bytes, and a write per line would cost more than finding the stream.
+constexpr std::size_t kOutputPieceBytes = 64 * 1024;
+
+void AppendNumber(std::string& out, std::int64_t value) {
+    std::array<char, 24> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), written.ptr);
+}
+
+}  // namespace
 
 int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
-    catalogue::StreamCatalogue catalogue;
-    catalogue.ContainerPath = path;
-    catalogue::HeadlessScanHost host(path);
+    std::string lines;
+    const auto writeLines = [&] {
+        out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+        lines.clear();
+    };
     try {
-        // Straight to the scan: a missing file or a directory is reported by the load with the
-        // system's reason, where the window's command would end silently.
-        ScanContainer(catalogue, host);
+        // A missing file or a directory is reported by the open with the system's reason, where
+        // the window's command would end silently.
+        catalogue::ContainerReader reader(path);
+        const std::string fileName = platform::ExtractFileName(path);
+        std::int64_t count = 0;
+        do {
+            reader.ReadBlock();
+            while (const std::optional<catalogue::FoundStream> stream =
+                       reader.Finder().TakeStream()) {
+                catalogue::AppendRowName(lines, fileName, count);
+                lines += '\t';
+                AppendNumber(lines, stream->start);
+                lines += '\t';
+                AppendNumber(lines, stream->end);
+                lines += '\n';
+                ++count;
+            }
+            if (lines.size() >= kOutputPieceBytes) {
+                writeLines();
+            }
+        } while (!reader.Done());
+        writeLines();
+        out << "Founded *.asf: " << count << '\n';
     } catch (const platform::Error& error) {
+        // The streams found before the failure are still told; the missing count line shows
+        // that the list is not complete.
+        writeLines();
         err << error.what() << '\n';
         return 1;
-    }
-    for (std::int32_t i = 0; i < catalogue.StreamCount; ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        out << host.rows[index] << '\t' << catalogue.StreamStarts[index] << '\t'
-            << catalogue.StreamEnds[index] << '\n';
-    }
-    for (const std::string& message : host.messages) {
-        out << message << '\n';
     }
     return 0;
 }

@@ -1,8 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +22,7 @@
 #include "platform/files/FileFaults.h"
 #include "tests/support/ContainerBuilder.h"
 #include "tests/support/FailureText.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/RecordingScanHost.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StreamRule.h"
@@ -156,7 +168,9 @@ struct NotAFileCase {
     const char* name;
     // Puts something other than a regular file at path.
     void (*make)(const std::string& path);
-    const char* reason;
+    // The failure text: these two around the path.
+    const char* before;
+    const char* after;
 };
 
 class OpenContainerNotAFileTest : public ::testing::TestWithParam<NotAFileCase> {};
@@ -170,7 +184,7 @@ TEST_P(OpenContainerNotAFileTest, IsReportedAfterTheReset) {
     FillAsAnEarlierScan(catalogue, host);
 
     EXPECT_EQ(testsupport::FailureText([&] { catalogue::OpenContainer(catalogue, host, path); }),
-              "Cannot open file \"" + path + "\". " + GetParam().reason);
+              GetParam().before + path + GetParam().after);
 
     EXPECT_EQ(host.calls, (Calls{"Status ", "ClearRows", "Repaint"}));
     EXPECT_EQ(catalogue.ContainerPath, path);
@@ -181,12 +195,13 @@ TEST_P(OpenContainerNotAFileTest, IsReportedAfterTheReset) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, OpenContainerNotAFileTest,
     ::testing::Values(
-        NotAFileCase{"Missing", [](const std::string&) {}, "No such file or directory"},
+        NotAFileCase{"Missing", [](const std::string&) {}, "Cannot open file \"",
+                     "\". No such file or directory"},
         NotAFileCase{"Directory",
                      [](const std::string& path) { std::filesystem::create_directory(path); },
-                     "Is a directory"},
+                     "Cannot open file \"", "\". Is a directory"},
         NotAFileCase{"NamedPipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
-                     "Not a regular file"}),
+                     "Cannot scan file \"", "\": it is a named pipe, not a regular file"}),
     [](const ::testing::TestParamInfo<NotAFileCase>& row) { return std::string(row.param.name); });
 
 struct FailureCase {
@@ -240,19 +255,228 @@ const FailureCase kFailureCases[] = {
          platform::faults::FailReadAfter(path, 7);
          return std::string("Stream read error");
      }},
-    {"LargerThanTwoGibibytes",
-     [](const std::string& path) {
-         // Sparse: it takes no disk space, and it must be refused before it is loaded.
-         std::filesystem::resize_file(path, 2147483648);
-         return "Cannot scan file \"" + path +
-                "\": it holds 2147483648 bytes, more than the 2 GiB limit of 2147483647 bytes";
-     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, LoadFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const ::testing::TestParamInfo<FailureCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// --- Files that are no regular file --------------------------------------------------------
+
+struct OddFileCase {
+    const char* name;
+    // Makes the odd file at path; the object returned is kept alive while the command runs.
+    std::function<std::shared_ptr<void>(const std::string& path)> make;
+    const char* kind;
+};
+
+class OddFileTest : public ::testing::TestWithParam<OddFileCase> {};
+
+TEST_P(OddFileTest, IsRefusedBeforeAnythingIsReadWithAMessageThatSaysWhatItIs) {
+    testsupport::ScratchDirectory dir;
+    const std::string path = dir / "odd.dat";
+    const std::shared_ptr<void> keep = GetParam().make(path);
+    StreamCatalogue catalogue;
+    RecordingScanHost host(path);
+    FillAsAnEarlierScan(catalogue, host);
+
+    EXPECT_EQ(
+        testsupport::FailureText([&] { OpenFile(catalogue, host); }),
+        "Cannot scan file \"" + path + "\": it is " + GetParam().kind + ", not a regular file");
+
+    EXPECT_EQ(catalogue.ContainerPath, path);
+    EXPECT_EQ(catalogue.StreamCount, 0);
+    EXPECT_EQ(catalogue.EndCount, 0);
+    EXPECT_TRUE(host.rows.empty());
+    EXPECT_EQ(host.status, "odd.dat");
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.CallsStartingWith("Min").empty()) << "the progress range stays as it was";
+}
+
+// A pipe with a writer and bytes waiting in it: the scan must not take a single one.
+std::shared_ptr<void> PipeWithBytesWaiting(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+        throw std::runtime_error("cannot make the pipe");
+    }
+    // Holding both ends open lets the bytes wait in the pipe without a reader.
+    auto fd =
+        std::shared_ptr<int>(new int(::open(path.c_str(), O_RDWR | O_NONBLOCK)), [path](int* held) {
+            char byte = 0;
+            EXPECT_EQ(::read(*held, &byte, 1), 1) << "the bytes in the pipe were read";
+            ::close(*held);
+            delete held;
+        });
+    if (*fd < 0 || ::write(*fd, "SCHlSCEl\x08", 9) != 9) {
+        throw std::runtime_error("cannot fill the pipe");
+    }
+    return fd;
+}
+
+std::shared_ptr<void> SocketFile(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        throw std::runtime_error("cannot make the socket");
+    }
+    ::close(fd);
+    return nullptr;
+}
+
+const OddFileCase kOddFiles[] = {
+    {"NamedPipeWithoutAWriter",
+     [](const std::string& path) -> std::shared_ptr<void> {
+         // An open that waited for a writer would never return.
+         if (::mkfifo(path.c_str(), 0600) != 0) {
+             throw std::runtime_error("cannot make the pipe");
+         }
+         return nullptr;
+     },
+     "a named pipe"},
+    {"NamedPipeWithBytesWaiting", PipeWithBytesWaiting, "a named pipe"},
+    {"EndlessCharacterDevice",
+     [](const std::string& path) -> std::shared_ptr<void> {
+         std::filesystem::create_symlink("/dev/zero", path);
+         return nullptr;
+     },
+     "a character device"},
+    {"EmptyCharacterDevice",
+     [](const std::string& path) -> std::shared_ptr<void> {
+         std::filesystem::create_symlink("/dev/null", path);
+         return nullptr;
+     },
+     "a character device"},
+    {"Socket", SocketFile, "a socket"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OddFileTest, ::testing::ValuesIn(kOddFiles),
+                         [](const ::testing::TestParamInfo<OddFileCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// --- Failures and changes part-way through the read ------------------------------------------
+
+// Streams all through a container of several read blocks, so that rows are listed before the
+// read reaches the end.
+ContainerBuilder ContainerOfSeveralBlocks() {
+    ContainerBuilder container;
+    for (int i = 0; i < 40; ++i) {
+        container.Stream(static_cast<std::size_t>(1000 + i * 37)).Gap(30000, 'x');
+    }
+    return container;
+}
+
+struct PartWayCase {
+    const char* name;
+    // Sets the failure up before the command runs, or at its first pump.
+    std::function<void(const std::string& path)> beforeScan;
+    std::function<void(const std::string& path)> atFirstPump;
+};
+
+class PartWayFailureTest : public ::testing::TestWithParam<PartWayCase> {};
+
+TEST_P(PartWayFailureTest, FailsWithAReadErrorAndTakesBackTheRowsListedSoFar) {
+    testsupport::ScratchDirectory dir;
+    const ContainerBuilder container = ContainerOfSeveralBlocks();
+    const std::string path = dir.Write("music.dat", container.bytes);
+    platform::faults::ScopedClear clearFaults;
+    StreamCatalogue catalogue;
+    RecordingScanHost host(path);
+    std::size_t mostRowsAtAPump = 0;
+    host.onPump = [&] {
+        if (mostRowsAtAPump == 0 && GetParam().atFirstPump) {
+            GetParam().atFirstPump(path);
+        }
+        mostRowsAtAPump = std::max(mostRowsAtAPump, host.rows.size());
+        ASSERT_EQ(static_cast<std::size_t>(catalogue.StreamCount), host.rows.size());
+        ASSERT_EQ(catalogue.EndCount, catalogue.StreamCount);
+    };
+    if (GetParam().beforeScan) {
+        GetParam().beforeScan(path);
+    }
+
+    EXPECT_EQ(testsupport::FailureText([&] { OpenFile(catalogue, host); }), "Stream read error");
+
+    EXPECT_GT(mostRowsAtAPump, 0u) << "rows were listed before the failure";
+    EXPECT_TRUE(host.rows.empty());
+    EXPECT_EQ(catalogue.StreamCount, 0);
+    EXPECT_EQ(catalogue.EndCount, 0);
+    EXPECT_EQ(catalogue.ContainerPath, path);
+    EXPECT_EQ(host.status, "music.dat");
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.calls.back(), "Pos 1") << "the progress indicator is left empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PartWayFailureTest,
+    ::testing::Values(
+        PartWayCase{"ReadFailsPartWay",
+                    [](const std::string& path) { platform::faults::FailReadAfter(path, 700000); },
+                    nullptr},
+        PartWayCase{"FileShrinksWhileScanned", nullptr,
+                    [](const std::string& path) { std::filesystem::resize_file(path, 600000); }}),
+    [](const ::testing::TestParamInfo<PartWayCase>& row) { return std::string(row.param.name); });
+
+TEST(OpenFileTest, AFileThatGrowsWhileScannedIsListedAsItWasWhenTheScanBegan) {
+    testsupport::ScratchDirectory dir;
+    const ContainerBuilder container = ContainerOfSeveralBlocks();
+    const std::string path = dir.Write("music.dat", container.bytes);
+    StreamCatalogue catalogue;
+    RecordingScanHost host(path);
+    bool grown = false;
+    host.onPump = [&] {
+        if (!grown) {
+            std::ofstream(path, std::ios::app | std::ios::binary)
+                << ContainerBuilder().Stream(5).Stream(6).bytes;
+            grown = true;
+        }
+    };
+
+    OpenFile(catalogue, host);
+
+    EXPECT_EQ(testsupport::Listed(catalogue), container.Expected());
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Founded *.asf: " +
+                                                      std::to_string(container.Expected().size())});
+}
+
+// --- A container past every 32-bit limit ----------------------------------------------------
+
+TEST(OpenFileTest, AContainerOfFiveGibibytesIsListedWithItsProgressScaledIntoRange) {
+    constexpr std::int64_t kGibibyte = std::int64_t{1} << 30;
+    constexpr std::int64_t kSize = 5 * kGibibyte;
+    const std::string stream = "SCHl" + std::string(100, 's') + testsupport::Bytes("SCEl\x08");
+    // Streams before 2 GiB, across the 2 GiB and the 4 GiB offsets, and closing the file.
+    const std::vector<Span> expected = {{1000, 1109},
+                                        {2 * kGibibyte - 50, 2 * kGibibyte + 59},
+                                        {4 * kGibibyte - 4, 4 * kGibibyte + 105},
+                                        {kSize - 109, kSize}};
+    std::map<std::int64_t, std::string> islands;
+    for (const Span& span : expected) {
+        islands[span.start] = stream;
+    }
+    testsupport::ScratchDirectory dir;
+    const std::string path = dir / "disc.iso";
+    testsupport::WriteSparseFile(path, kSize, islands);
+    StreamCatalogue catalogue;
+    RecordingScanHost host(path);
+
+    OpenFile(catalogue, host);
+
+    EXPECT_EQ(testsupport::Listed(catalogue), expected);
+    EXPECT_EQ(host.rows, (std::vector<std::string>{"disc.iso1.asf", "disc.iso2.asf",
+                                                   "disc.iso3.asf", "disc.iso4.asf"}));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Founded *.asf: 4"});
+    // Every figure divided by 3, the smallest divisor that brings 5 GiB under 2^31.
+    EXPECT_EQ(host.CallsStartingWith("Min"), std::vector<std::string>{"Min 1"});
+    EXPECT_EQ(host.CallsStartingWith("Max"),
+              std::vector<std::string>{"Max " + std::to_string(kSize / 3)});
+    const std::vector<std::string> positions = host.CallsStartingWith("Pos");
+    EXPECT_EQ(positions.back(), "Pos 1");
+    EXPECT_EQ(positions[positions.size() - 2], "Pos " + std::to_string(kSize / 3));
+    EXPECT_EQ(host.progress.Position(), 1);
+}
 
 TEST(OpenFileTest, OpenFileDuringAScanDoesNothingAndTheScanGoesOn) {
     testsupport::ScratchDirectory dir;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ContainerReader.h"
 #include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "tests/support/ContainerBuilder.h"
@@ -25,12 +26,15 @@ struct ScanCase {
     std::function<ContainerBuilder()> build;
 };
 
-// Runs the Open File command on bytes saved as "music.dat".
+// Runs the Open File command on bytes saved as "music.dat", reading the file in blocks of
+// blockBytes (0: the normal size, which holds most of these files whole).
 struct ScanRun {
-    explicit ScanRun(const std::string& bytes) {
+    ScanRun(const std::string& bytes, std::size_t blockBytes) {
         path = dir.Write("music.dat", bytes);
         host.chosenPath = path;
+        catalogue::SetReadBlockBytesForTesting(blockBytes);
         OpenFile(catalogue, host);
+        catalogue::SetReadBlockBytesForTesting(0);
     }
     testsupport::ScratchDirectory dir;
     std::string path;
@@ -44,10 +48,10 @@ void PrintTo(const ScanCase& scanCase, std::ostream* out) {
 
 class ScanCaseTest : public ::testing::TestWithParam<ScanCase> {};
 
-TEST_P(ScanCaseTest, ListsExactlyTheStreamsOfTheFile) {
-    const ContainerBuilder container = GetParam().build();
-    const std::vector<Span> expected = container.Expected();
-    ScanRun run(container.bytes);
+// The command lists exactly the expected streams, with their rows, the count and the progress.
+void ExpectListed(const ContainerBuilder& container, const std::vector<Span>& expected,
+                  std::size_t blockBytes) {
+    ScanRun run(container.bytes, blockBytes);
 
     EXPECT_EQ(testsupport::Listed(run.catalogue), expected);
     EXPECT_EQ(run.catalogue.StreamCount, static_cast<std::int32_t>(expected.size()));
@@ -65,6 +69,15 @@ TEST_P(ScanCaseTest, ListsExactlyTheStreamsOfTheFile) {
     EXPECT_EQ(run.host.progress.Max(),
               std::max<std::int32_t>(1, static_cast<std::int32_t>(container.bytes.size())));
     EXPECT_EQ(run.host.progress.Position(), 1);
+}
+
+TEST_P(ScanCaseTest, ListsExactlyTheStreamsOfTheFile) {
+    const ContainerBuilder container = GetParam().build();
+    const std::vector<Span> expected = container.Expected();
+    for (const std::size_t blockBytes : {std::size_t{0}, std::size_t{7}}) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockBytes));
+        ExpectListed(container, expected, blockBytes);
+    }
 }
 
 const ScanCase kScanCases[] = {
@@ -127,10 +140,12 @@ class RandomContainerTest : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(RandomContainerTest, ListsWhatTheRuleFinds) {
     const std::string bytes = testsupport::RandomContainer(GetParam());
-    ScanRun run(bytes);
     const std::vector<Span> expected = testsupport::StreamsByTheRule(bytes);
-    EXPECT_EQ(testsupport::Listed(run.catalogue), expected);
-    EXPECT_EQ(run.host.rows.size(), expected.size());
+    for (const std::size_t blockBytes : {std::size_t{0}, std::size_t{4099}}) {
+        ScanRun run(bytes, blockBytes);
+        EXPECT_EQ(testsupport::Listed(run.catalogue), expected) << "blocks of " << blockBytes;
+        EXPECT_EQ(run.host.rows.size(), expected.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomContainerTest, ::testing::Range(1u, 25u));

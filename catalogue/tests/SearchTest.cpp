@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "catalogue/PatternSearch.h"
-#include "catalogue/StreamFinder.h"
 #include "tests/support/ContainerBuilder.h"
-#include "tests/support/StreamRule.h"
 
 namespace {
 
@@ -101,42 +99,5 @@ INSTANTIATE_TEST_SUITE_P(Implementations, PatternSearchTest, ::testing::ValuesIn
                          [](const ::testing::TestParamInfo<SearchImplementation>& row) {
                              return std::string(row.param.name);
                          });
-
-// The streams the finder reports when the container arrives in blocks of blockSize bytes.
-std::vector<testsupport::Span> FindInBlocks(const std::string& bytes, std::size_t blockSize) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    catalogue::StreamFinder finder;
-    for (std::size_t loaded = 0; loaded < bytes.size();) {
-        loaded = std::min(bytes.size(), loaded + blockSize);
-        finder.Advance(std::span(data, loaded));
-    }
-    finder.Finish(static_cast<std::int64_t>(bytes.size()));
-    std::vector<testsupport::Span> spans;
-    for (const catalogue::FoundStream& stream : finder.Streams()) {
-        spans.push_back({stream.start, stream.end});
-    }
-    return spans;
-}
-
-class StreamFinderTest : public ::testing::TestWithParam<unsigned> {};
-
-TEST_P(StreamFinderTest, FindsTheSameStreamsHoweverTheContainerArrives) {
-    const std::string bytes = testsupport::RandomContainer(GetParam());
-    const std::vector<testsupport::Span> expected = testsupport::StreamsByTheRule(bytes);
-    for (const std::size_t blockSize : {std::size_t{1} << 40, std::size_t{262144},
-                                        std::size_t{4096}, std::size_t{7}, std::size_t{3}}) {
-        EXPECT_EQ(FindInBlocks(bytes, blockSize), expected) << "blocks of " << blockSize;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Seeds, StreamFinderTest, ::testing::Range(100u, 106u));
-
-TEST(StreamFinderMarkersTest, MarkersSplitByEveryBlockBorderAreFound) {
-    // Two streams; blocks of one byte split each marker at every one of its places.
-    const std::string bytes = std::string("xSCHlab") + testsupport::Bytes("SCEl\x08") + "SCHl" +
-                              testsupport::Bytes("SCEl\x08") + "SCH";
-    EXPECT_EQ(FindInBlocks(bytes, 1), (std::vector<testsupport::Span>{{1, 12}, {12, 21}}));
-    EXPECT_EQ(FindInBlocks(bytes, 2), FindInBlocks(bytes, 1));
-}
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(ExtractionTest, CopiesExactlyTheStreamsBytes) {
     }
     // The last stream closes the container: its copy runs to the container's last byte.
     EXPECT_EQ(container_.catalogue.StreamEnds.back(),
-              static_cast<std::int32_t>(container_.bytes.size()));
+              static_cast<std::int64_t>(container_.bytes.size()));
 }
 
 TEST_F(ExtractionTest, ReplacesAnOlderTargetAndTakesTheContainerAsItIsNow) {
@@ -66,10 +66,10 @@ TEST_F(ExtractionTest, ReplacesAnOlderTargetAndTakesTheContainerAsItIsNow) {
                                                              container_.StreamBytes(0).size()));
 }
 
-TEST_F(ExtractionTest, ReadsOnlyTheStreamOfAContainerNearTheSizeLimit) {
-    // A sparse container of almost 2 GiB whose one stream sits at its very end: only the
-    // stream's range is read, and the offsets stay within their signed 32-bit range.
-    constexpr std::int32_t kStart = 2147483647 - 4096;
+TEST_F(ExtractionTest, ReadsOnlyTheStreamOfAContainerPastFourGibibytes) {
+    // A sparse container of 5 GiB whose one stream sits at its very end, where no 32-bit offset
+    // reaches: only the stream's range is read.
+    constexpr std::int64_t kStart = (std::int64_t{5} << 30) - 4096;
     const std::string stream = testsupport::Stream(std::string(4096 - 13, 's'));
     {
         const int fd = ::open(container_.path.c_str(), O_WRONLY | O_TRUNC);
@@ -81,7 +81,7 @@ TEST_F(ExtractionTest, ReadsOnlyTheStreamOfAContainerNearTheSizeLimit) {
     StreamCatalogue catalogue;
     catalogue.ContainerPath = container_.path;
     catalogue.StreamStarts = {kStart};
-    catalogue.StreamEnds = {kStart + static_cast<std::int32_t>(stream.size())};
+    catalogue.StreamEnds = {kStart + static_cast<std::int64_t>(stream.size())};
     catalogue.StreamCount = catalogue.EndCount = 1;
 
     ExtractStream(catalogue, 0, target_);

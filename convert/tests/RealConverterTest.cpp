@@ -39,8 +39,8 @@ class RealConverterTest : public ::testing::Test {
         const std::string filler(1000, 'x');
         const std::string bytes(stream_.bytes.begin(), stream_.bytes.end());
         catalogue_.ContainerPath = containerDir_ / "music.big";
-        catalogue_.StreamStarts = {static_cast<std::int32_t>(filler.size())};
-        catalogue_.StreamEnds = {static_cast<std::int32_t>(filler.size() + bytes.size())};
+        catalogue_.StreamStarts = {static_cast<std::int64_t>(filler.size())};
+        catalogue_.StreamEnds = {static_cast<std::int64_t>(filler.size() + bytes.size())};
         catalogue_.StreamCount = catalogue_.EndCount = 1;
         testsupport::WriteFile(catalogue_.ContainerPath, filler + bytes + filler);
         host_.rows = {"music.big1.asf"};

@@ -11,12 +11,13 @@
 namespace platform::faults {
 
 // Every open of path (for reading or for creating) fails with errnum, as if the system had
-// refused it: LoadFromFile and LoadRangeFromFile throw FileOpenError, SaveToFile throws
-// FileCreateError, each with the system's reason for errnum.
+// refused it: LoadFromFile, LoadRangeFromFile and SequentialFile throw FileOpenError, SaveToFile
+// throws FileCreateError, each with the system's reason for errnum.
 void FailOpen(const std::string& path, int errnum);
 
 // Each open of path for reading delivers at most bytes bytes; the read after them fails with
-// EIO, so a whole-file or range load throws StreamReadError.
+// EIO, so a whole-file or range load throws StreamReadError, and so does a SequentialFile's Read
+// that would reach past them.
 void FailReadAfter(const std::string& path, std::int64_t bytes);
 
 // Each open of path for writing takes at most bytes bytes; the write after them fails with

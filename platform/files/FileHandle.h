@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <string>
+
 namespace platform {
 
 // An open file descriptor that closes itself when it goes out of scope. A negative descriptor
@@ -32,5 +34,10 @@ class FileHandle {
   private:
     int fd_;
 };
+
+// Opens path for reading, with extraFlags added to O_RDONLY | O_CLOEXEC. A directory is refused
+// as the system refuses to read one. Throws FileOpenError with the system's reason, or with the
+// error that the fault table holds for path (platform/files/FileFaults.h).
+FileHandle OpenForReading(const std::string& path, int extraFlags = 0);
 
 }  // namespace platform

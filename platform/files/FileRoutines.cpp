@@ -34,6 +34,33 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+FileKind KindOfMode(unsigned mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG:
+            return FileKind::Regular;
+        case S_IFDIR:
+            return FileKind::Directory;
+        case S_IFIFO:
+            return FileKind::NamedPipe;
+        case S_IFCHR:
+            return FileKind::CharacterDevice;
+        case S_IFBLK:
+            return FileKind::BlockDevice;
+        case S_IFSOCK:
+            return FileKind::Socket;
+        default:
+            return FileKind::Other;
+    }
+}
+
+FileKind KindOfFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return FileKind::Unknown;
+    }
+    return KindOfMode(info.st_mode);
+}
+
 bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }

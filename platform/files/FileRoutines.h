@@ -7,6 +7,24 @@ namespace platform {
 // True when a regular file (or a link to one) exists at path; a directory does not count.
 bool FileExists(const std::string& path);
 
+// What stands at a path, following symbolic links.
+enum class FileKind {
+    Unknown,  // nothing, or nothing the system lets us look at
+    Regular,
+    Directory,
+    NamedPipe,
+    CharacterDevice,
+    BlockDevice,
+    Socket,
+    Other,
+};
+
+// The kind of what stands at path, without opening it.
+FileKind KindOfFile(const std::string& path);
+
+// The kind given by a file mode (st_mode).
+FileKind KindOfMode(unsigned mode);
+
 // Removes the file; false when there was none or it could not be removed.
 bool DeleteFile(const std::string& path);
 

@@ -16,25 +16,6 @@
 namespace platform {
 namespace {
 
-// Opens path for reading; a directory is refused as the system refuses to read one.
-FileHandle OpenForReading(const std::string& path) {
-    if (const int injected = faults::OpenErrorFor(path)) {
-        throw FileOpenError(path, injected);
-    }
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
-        throw FileOpenError(path, errno);
-    }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
-        throw FileOpenError(path, errno);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        throw FileOpenError(path, EISDIR);
-    }
-    return file;
-}
-
 // Moves length bytes in calls of transfer(done, ask), each of which moves up to ask bytes from
 // position done and returns what the system call returned. False when the bytes fall short: a
 // call that fails, one that moves nothing, or the fault table's limit (negative: none) reached.
@@ -74,9 +55,9 @@ void ReadExactly(int fd, std::uint8_t* destination, std::int64_t offset, std::in
     }
 }
 
-// Large blocks sit on 2 MiB boundaries and ask for huge pages: a container is read once and
-// then searched from end to end, and with small pages every one of its 4 KiB pages costs a
-// fault and a TLB miss of its own. The storage stays uninitialised (see the class comment).
+// Large blocks sit on 2 MiB boundaries and ask for huge pages: a long stream is copied through
+// in one go, and with small pages every one of its 4 KiB pages costs a fault and a TLB miss of
+// its own. The storage stays uninitialised (see the class comment).
 std::uint8_t* AllocateBlock(std::size_t size) {
     constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
     if (size < kHugePageBytes) {
@@ -121,19 +102,7 @@ void MemoryStream::Clear() {
     size_ = 0;
 }
 
-std::int64_t FileSizeOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(info.st_size);
-}
-
 void MemoryStream::LoadFromFile(const std::string& path) {
-    LoadFromFile(path, nullptr);
-}
-
-void MemoryStream::LoadFromFile(const std::string& path, const LoadObserver& onLoaded) {
     FileHandle file = OpenForReading(path);
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) {
@@ -142,20 +111,7 @@ void MemoryStream::LoadFromFile(const std::string& path, const LoadObserver& onL
     // Load into a fresh stream first, so that a failure leaves this one as it was.
     MemoryStream loaded;
     loaded.SetSize(static_cast<std::int64_t>(info.st_size));
-    const std::int64_t limit = faults::ReadLimitFor(path);
-    if (!onLoaded) {
-        ReadExactly(file.Get(), loaded.Data(), 0, loaded.Size(), limit);
-    } else {
-        // In blocks that fit the processor's cache, so that the observer finds them there.
-        constexpr std::int64_t kObservedBlockBytes = 256 * 1024;
-        for (std::int64_t done = 0; done < loaded.Size();) {
-            const std::int64_t length = std::min(kObservedBlockBytes, loaded.Size() - done);
-            ReadExactly(file.Get(), loaded.Data() + done, done, length,
-                        limit < 0 ? -1 : std::max<std::int64_t>(limit - done, 0));
-            done += length;
-            onLoaded(std::span<const std::uint8_t>(loaded.Data(), static_cast<std::size_t>(done)));
-        }
-    }
+    ReadExactly(file.Get(), loaded.Data(), 0, loaded.Size(), faults::ReadLimitFor(path));
     *this = std::move(loaded);
 }
 

@@ -1,6 +1,7 @@
 // The main window under faults: a container that changes after its scan, a program directory
 // that cannot take files, a converter that still holds its input, awkward file names, a
-// container beyond the size limit, and converters that crash, hang or write an unplayable WAV.
+// container past every 32-bit limit, files that are no container, and converters that crash,
+// hang or write an unplayable WAV.
 // Every case runs through the real window's handlers, with the dialog seam answering, and
 // checks that the window stays usable and that nothing outside the program directory changed.
 #include <signal.h>
@@ -448,28 +449,88 @@ INSTANTIATE_TEST_SUITE_P(Names, AwkwardNameTest,
                                          AwkwardName{"AllAtOnce", "-\"a b\"\xe9\\.dat"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// --- A container beyond the size limit ------------------------------------------------------
+// --- A container past every 32-bit limit, and files that are no container ------------------
 
-TEST_F(FaultTest, ContainerOverTwoGibibytesIsRefusedClearlyAndLeavesAnEmptyList) {
-    OpenFile(good_.path);
-    const std::string path = boxDir_ + "huge.dat";
-    constexpr std::int64_t kSize = std::int64_t{3} << 30;
-    { std::ofstream create(path); }
-    ASSERT_EQ(::truncate(path.c_str(), kSize), 0);
-    dialogs_.messages.clear();
+TEST_F(FaultTest, StreamsOfAFiveGibibyteContainerAreListedPlayedAndConvertedWithTheirOwnBytes) {
+    constexpr std::int64_t kGibibyte = std::int64_t{1} << 30;
+    constexpr std::int64_t kSize = 5 * kGibibyte;
+    const std::string stream = testsupport::Stream("a stream past four gibibytes");
+    const std::string last = testsupport::Stream("the very last bytes of the file");
+    // Sparse: the file takes no room on the disk, and the scan passes over its holes.
+    const std::map<std::int64_t, std::string> islands = {
+        {1000, testsupport::Stream("first")},
+        {2 * kGibibyte - 20, testsupport::Stream("across two gibibytes")},
+        {4 * kGibibyte + 12345, stream},
+        {kSize - static_cast<std::int64_t>(last.size()), last}};
+    const std::string path = boxDir_ + "disc.iso";
+    testsupport::WriteSparseFile(path, kSize, islands);
+    testsupport::StandIn standIn(programDir_, "wav");
+    platform_.onPause = [&] {
+        testsupport::WaitUntil(
+            [&] { return platform::CanOpenExclusively(programDir_ + "temp.wav"); });
+    };
     const auto before = Outside();
 
     OpenFile(path);
 
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"disc.iso1.asf", "disc.iso2.asf", "disc.iso3.asf",
+                                                "disc.iso4.asf"}));
+    EXPECT_EQ(streamCatalogue.StreamStarts[2], 4 * kGibibyte + 12345);
+    EXPECT_EQ(streamCatalogue.StreamEnds[3], kSize);
+    EXPECT_EQ(Form1->ProgressBar1->Max(), kSize / 3) << "scaled into the bar's 32-bit range";
+    EXPECT_EQ(Form1->ProgressBar1->Position(), 1);
+    Run(Command::Convert, 2);
+    ASSERT_TRUE(standIn.WaitForRuns(1));
+    Run(Command::Play, 3);
+    ASSERT_TRUE(standIn.WaitForRuns(2));
+
+    const std::string output = programDir_ + "disc.iso3.asf.wav";
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 4");
+    EXPECT_EQ(dialogs_.messages[1].text, "File was saved to: " + output);
+    EXPECT_EQ(testsupport::ReadFile(programDir_ + "toconvert.asf"), stream);
+    EXPECT_EQ(testsupport::ReadFile(output), testsupport::StandInWavFor(stream));
+    EXPECT_EQ(testsupport::ReadFile(programDir_ + "temp.asf"), last);
+    EXPECT_EQ(testsupport::ReadFile(programDir_ + "temp.wav"), testsupport::StandInWavFor(last));
+    EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedFile});
+    EXPECT_EQ(Outside(), before);
+}
+
+struct OddFile : NamedCase {
+    const char* target;  // what the chosen name links to
+    const char* kind;
+};
+
+class OddFileTest : public FaultTest, public testing::WithParamInterface<OddFile> {};
+
+TEST_P(OddFileTest, IsRefusedAtOnceAndLeavesAnEmptyList) {
+    OpenFile(good_.path);
+    const std::string path = boxDir_ + "odd.dat";
+    if (GetParam().target == nullptr) {
+        // A pipe that nobody writes to: reading it, or opening it to read, would never end.
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+        ASSERT_EQ(::symlink(GetParam().target, path.c_str()), 0);
+    }
+    dialogs_.messages.clear();
+
+    OpenFile(path);
+
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    ExpectFailureReport("Cannot scan file \"" + path + "\": it holds 3221225472 bytes, more " +
-                        "than the 2 GiB limit of 2147483647 bytes.");
+    ExpectFailureReport("Cannot scan file \"" + path + "\": it is " + GetParam().kind +
+                        ", not a regular file.");
     EXPECT_EQ(Form1->ListBox1->Count(), 0);
     EXPECT_EQ(streamCatalogue.StreamCount, 0);
-    EXPECT_EQ(Outside(), before);
+    EXPECT_EQ(Form1->StatusBar1->PanelText(), "odd.dat");
     ::unlink(path.c_str());
     ExpectWindowStillUsable();
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, OddFileTest,
+                         testing::Values(OddFile{{"NamedPipe"}, nullptr, "a named pipe"},
+                                         OddFile{
+                                             {"EndlessDevice"}, "/dev/zero", "a character device"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // --- Converters that misbehave ---------------------------------------------------------------
 

@@ -21,8 +21,9 @@ struct Container {
     catalogue::StreamCatalogue catalogue;
 
     std::string StreamBytes(std::int32_t index) const {
-        const auto start = static_cast<std::size_t>(catalogue.StreamStarts.at(index));
-        return bytes.substr(start, catalogue.StreamEnds.at(index) - start);
+        const std::int64_t start = catalogue.StreamStarts.at(static_cast<std::size_t>(index));
+        const std::int64_t end = catalogue.StreamEnds.at(static_cast<std::size_t>(index));
+        return bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
     }
 };
 
@@ -34,9 +35,9 @@ inline Container MakeContainer(const std::string& path, const std::vector<std::s
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         container.bytes += std::string(17 + 5 * i, static_cast<char>('a' + i));
         container.catalogue.StreamStarts.push_back(
-            static_cast<std::int32_t>(container.bytes.size()));
+            static_cast<std::int64_t>(container.bytes.size()));
         container.bytes += Stream(bodies[i]);
-        container.catalogue.StreamEnds.push_back(static_cast<std::int32_t>(container.bytes.size()));
+        container.catalogue.StreamEnds.push_back(static_cast<std::int64_t>(container.bytes.size()));
     }
     container.catalogue.StreamCount = static_cast<std::int32_t>(bodies.size());
     container.catalogue.EndCount = container.catalogue.StreamCount;

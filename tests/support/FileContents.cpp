@@ -1,5 +1,6 @@
 #include "tests/support/FileContents.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -12,6 +13,19 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+void WriteSparseFile(const std::string& path, std::int64_t size,
+                     const std::map<std::int64_t, std::string>& islands) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && ::ftruncate(fd, size) == 0;
+    for (auto island = islands.begin(); written && island != islands.end(); ++island) {
+        written = ::pwrite(fd, island->second.data(), island->second.size(), island->first) ==
+                  static_cast<ssize_t>(island->second.size());
+    }
+    if (fd < 0 || ::close(fd) != 0 || !written) {
         throw std::runtime_error("cannot write " + path);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 namespace testsupport {
@@ -7,6 +9,12 @@ namespace testsupport {
 // Creates or empties the file and writes bytes into it; throws std::runtime_error when that
 // fails, so that a test never goes on with a file it believes written.
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// Creates or empties the file and makes it size bytes long, holding each island's bytes at its
+// offset and zeros elsewhere, which the file system keeps as holes where it can: a file of
+// gigabytes costs no disk. Throws std::runtime_error when that fails.
+void WriteSparseFile(const std::string& path, std::int64_t size,
+                     const std::map<std::int64_t, std::string>& islands);
 
 // The whole file, or nothing when it cannot be read.
 std::string ReadFile(const std::string& path);

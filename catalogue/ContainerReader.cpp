@@ -1,0 +1,114 @@
+#include "catalogue/ContainerReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files/Errors.h"
+
+namespace catalogue {
+namespace {
+
+// Small enough to stay in the processor's cache between the read that fills a block and the
+// search that looks at it, large enough that the calls to the system cost little.
+constexpr std::size_t kReadBlockBytes = 256 * 1024;
+
+// Blocks are read to a page boundary: the system copies into aligned memory markedly faster.
+constexpr std::size_t kBlockOffset = 4096;
+static_assert(kBlockOffset >= StreamFinder::kOverlapBytes);
+
+std::size_t& BlockBytesForTesting() {
+    static std::size_t bytes = 0;
+    return bytes;
+}
+
+// What a kind of file is called in the refusal, or nullptr for a kind that can be scanned or
+// that the open reports itself (nothing there, or a directory).
+const char* OddKindName(platform::FileKind kind) {
+    switch (kind) {
+        case platform::FileKind::NamedPipe:
+            return "a named pipe";
+        case platform::FileKind::CharacterDevice:
+            return "a character device";
+        case platform::FileKind::BlockDevice:
+            return "a block device";
+        case platform::FileKind::Socket:
+            return "a socket";
+        case platform::FileKind::Other:
+            return "a special file";
+        case platform::FileKind::Unknown:
+        case platform::FileKind::Regular:
+        case platform::FileKind::Directory:
+            break;
+    }
+    return nullptr;
+}
+
+// Looked at before the open: opening some devices already does something.
+const std::string& CheckedBeforeOpening(const std::string& path);
+
+}  // namespace
+
+void RefuseUnscannableFile(const std::string& path, platform::FileKind kind) {
+    if (const char* name = OddKindName(kind)) {
+        throw platform::Error("Cannot scan file \"" + path + "\": it is " + name +
+                              ", not a regular file");
+    }
+}
+
+namespace {
+
+const std::string& CheckedBeforeOpening(const std::string& path) {
+    RefuseUnscannableFile(path, platform::KindOfFile(path));
+    return path;
+}
+
+}  // namespace
+
+ContainerReader::ContainerReader(const std::string& path)
+    : file_(CheckedBeforeOpening(path)),
+      blockBytes_(BlockBytesForTesting() != 0 ? BlockBytesForTesting() : kReadBlockBytes),
+      buffer_(static_cast<std::uint8_t*>(std::aligned_alloc(
+          kBlockOffset,
+          (kBlockOffset + blockBytes_ + kBlockOffset - 1) / kBlockOffset * kBlockOffset))) {
+    if (!buffer_) {
+        throw platform::OutOfMemoryError();
+    }
+    // Again for what was opened: the path may name something else by now.
+    RefuseUnscannableFile(path, file_.Kind());
+    if (Done()) {
+        finder_.Finish(Size());
+    }
+}
+
+void ContainerReader::ReadBlock() {
+    if (Done()) {
+        return;
+    }
+    if (file_.SkipHole() > 0) {
+        finder_.SkipZeros(file_.Position());
+        overlap_ = 0;
+    } else {
+        std::uint8_t* const block = buffer_.get() + kBlockOffset;
+        const std::int64_t at = file_.Position() - static_cast<std::int64_t>(overlap_);
+        const std::size_t got = file_.Read(block, blockBytes_);
+        finder_.Advance(std::span<const std::uint8_t>(block - overlap_, overlap_ + got), at);
+        // The block's last bytes go in front of the next one.
+        const std::size_t kept = std::min(overlap_ + got, StreamFinder::kOverlapBytes);
+        std::memmove(block - kept, block + got - kept, kept);
+        overlap_ = kept;
+    }
+    if (Done()) {
+        finder_.Finish(Size());
+    }
+}
+
+void ContainerReader::FreeBlock::operator()(std::uint8_t* block) const {
+    std::free(block);
+}
+
+void SetReadBlockBytesForTesting(std::size_t bytes) {
+    BlockBytesForTesting() = bytes;
+}
+
+}  // namespace catalogue

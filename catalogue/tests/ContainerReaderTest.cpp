@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/ContainerReader.h"
+#include "tests/support/ContainerBuilder.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/StreamRule.h"
+
+namespace {
+
+using catalogue::ContainerReader;
+using catalogue::FoundStream;
+using testsupport::Span;
+
+// Reads blocks of the given size (0: the normal size) while it exists.
+class ScopedBlockBytes {
+  public:
+    explicit ScopedBlockBytes(std::size_t bytes) { catalogue::SetReadBlockBytesForTesting(bytes); }
+    ~ScopedBlockBytes() { catalogue::SetReadBlockBytesForTesting(0); }
+    ScopedBlockBytes(const ScopedBlockBytes&) = delete;
+    ScopedBlockBytes& operator=(const ScopedBlockBytes&) = delete;
+};
+
+// The streams that the reader finds in the file, read in blocks of blockBytes. After every block
+// the streams found so far must be exactly those of expected whose start marker lies wholly
+// below Settled(): the window passes rely on that to know when they may go on.
+std::vector<Span> ReadInBlocks(const std::string& path, std::size_t blockBytes,
+                               const std::vector<Span>& expected) {
+    const ScopedBlockBytes blocks(blockBytes);
+    ContainerReader reader(path);
+    std::vector<Span> found;
+    do {
+        reader.ReadBlock();
+        while (const std::optional<FoundStream> stream = reader.Finder().TakeStream()) {
+            found.push_back({stream->start, stream->end});
+        }
+        std::vector<Span> settled;
+        for (const Span& span : expected) {
+            if (span.start + 4 <= reader.Finder().Settled()) {
+                settled.push_back(span);
+            }
+        }
+        EXPECT_EQ(found, settled) << "settled up to " << reader.Finder().Settled();
+    } while (!reader.Done());
+    return found;
+}
+
+class ContainerReaderTest : public ::testing::Test {
+  protected:
+    testsupport::ScratchDirectory dir_;
+};
+
+class RandomContainerReaderTest : public ContainerReaderTest,
+                                  public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(RandomContainerReaderTest, FindsWhatTheRuleFindsWhateverTheBlockSize) {
+    const std::string bytes = testsupport::RandomContainer(GetParam());
+    const std::string path = dir_.Write("random.dat", bytes);
+    const std::vector<Span> expected = testsupport::StreamsByTheRule(bytes);
+    for (const std::size_t blockBytes :
+         {std::size_t{0}, std::size_t{65536}, std::size_t{4099}, std::size_t{7}}) {
+        EXPECT_EQ(ReadInBlocks(path, blockBytes, expected), expected) << "blocks of " << blockBytes;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomContainerReaderTest, ::testing::Range(100u, 106u));
+
+TEST_F(ContainerReaderTest, MarkersSplitByEveryBlockBorderAreFound) {
+    // Blocks of one to five bytes split each marker at every one of its places.
+    const std::string bytes = std::string("xSCHlab") + testsupport::Bytes("SCEl\x08") + "SCHl" +
+                              testsupport::Bytes("SCEl\x08") + "SCSCHl" + "SCE" +
+                              testsupport::Bytes("SCEl\x08") + "SCH";
+    const std::string path = dir_.Write("split.dat", bytes);
+    const std::vector<Span> expected = testsupport::StreamsByTheRule(bytes);
+    ASSERT_EQ(expected, (std::vector<Span>{{1, 12}, {12, 21}, {23, 35}}));
+    for (std::size_t blockBytes = 1; blockBytes <= 5; ++blockBytes) {
+        EXPECT_EQ(ReadInBlocks(path, blockBytes, expected), expected) << "blocks of " << blockBytes;
+    }
+}
+
+TEST_F(ContainerReaderTest, StreamsBetweenTheHolesOfASparseFileAreFoundAsInItsBytes) {
+    constexpr std::int64_t kMebibyte = 1 << 20;
+    // Islands of data in a file of holes, on the file system's 4 KiB blocks: a stream that ends
+    // where a hole begins, one that begins where a hole ends and runs across holes, markers cut
+    // in two by a hole (no markers), and one that no end follows before a trailing hole.
+    const std::map<std::int64_t, std::string> islands = {
+        {4096 - 13, "SCHl" + testsupport::Bytes("bodySCEl\x08")},
+        {kMebibyte, "SCHl"},
+        {2 * kMebibyte - 2, "SC"},
+        {2 * kMebibyte + 4096, "Hl"},
+        {3 * kMebibyte - 4, "SCEl"},
+        {3 * kMebibyte + 4096, testsupport::Bytes("\x08")},
+        {4 * kMebibyte - 5, testsupport::Bytes("SCEl\x08")},
+        {9 * kMebibyte, "SCHl" + std::string(5000, 'b')},
+    };
+    const std::int64_t size = 12 * kMebibyte;
+    const std::string path = dir_ / "sparse.dat";
+    testsupport::WriteSparseFile(path, size, islands);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    for (const auto& [at, island] : islands) {
+        bytes.replace(static_cast<std::size_t>(at), island.size(), island);
+    }
+
+    const std::vector<Span> expected = testsupport::StreamsByTheRule(bytes);
+    ASSERT_EQ(expected, (std::vector<Span>{
+                            {4096 - 13, 4096}, {kMebibyte, 4 * kMebibyte}, {9 * kMebibyte, size}}));
+    for (const std::size_t blockBytes : {std::size_t{0}, std::size_t{4096}, std::size_t{3}}) {
+        EXPECT_EQ(ReadInBlocks(path, blockBytes, expected), expected) << "blocks of " << blockBytes;
+    }
+}
+
+TEST_F(ContainerReaderTest, AnEmptyFileIsReadAtOnceAndHoldsNoStream) {
+    ContainerReader reader(dir_.Write("empty.dat", ""));
+    EXPECT_TRUE(reader.Done());
+    EXPECT_EQ(reader.Size(), 0);
+    reader.ReadBlock();
+    EXPECT_FALSE(reader.Finder().TakeStream());
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace tools {
+
+// A "kB" figure of /proc/self/status (VmRSS, VmHWM), in MiB; -1 when there is none.
+double StatusMiB(const std::string& field);
+
+// Makes the process's peak resident memory (VmHWM) its present one, so that the peak of what
+// follows can be read; false where the system does not allow it.
+bool ResetPeakMemory();
+
+}  // namespace tools
