@@ -1,10 +1,12 @@
 #include "ui/Unit1.h"
 
 #include "catalogue/OpenFile.h"
-#include "catalogue/ScanHost.h"
+#include "catalogue/RowName.h"
 #include "convert/Commands.h"
+#include "platform/files/FileRoutines.h"
 #include "platform/gui/Application.h"
 #include "ui/HelpSupport.h"
+#include "ui/MainWindowScanHost.h"
 
 namespace ui {
 
@@ -14,37 +16,6 @@ catalogue::StreamCatalogue streamCatalogue;
 namespace {
 
 constexpr char kEnter = 13;
-
-// What the Open File command works on: the main window's controls.
-class MainWindowScanHost : public catalogue::ScanHost {
-  public:
-    explicit MainWindowScanHost(TForm1& form) : form_(form) {}
-
-    void SetDialogFilter(const std::string& filter) override {
-        form_.OpenDialog1->SetFilter(filter);
-    }
-    bool ExecuteDialog() override { return form_.OpenDialog1->Execute(); }
-    std::string DialogFileName() override { return form_.OpenDialog1->FileName(); }
-
-    void SetStatusText(const std::string& text) override { form_.StatusBar1->SetPanelText(text); }
-    void ClearRows() override { form_.ListBox1->Clear(); }
-    void AddRow(const std::string& text) override { form_.ListBox1->Add(text); }
-    void Repaint() override { form_.Repaint(); }
-
-    void SetProgressMin(std::int32_t value) override { form_.ProgressBar1->SetMin(value); }
-    void SetProgressMax(std::int32_t value) override { form_.ProgressBar1->SetMax(value); }
-    void SetProgressPosition(std::int32_t value) override {
-        form_.ProgressBar1->SetPosition(value);
-    }
-
-    void ProcessMessages() override { platform::Application().ProcessMessages(); }
-    void ShowMessage(const std::string& text, const std::string& caption, int flags) override {
-        platform::Application().MessageBox(text, caption, flags);
-    }
-
-  private:
-    TForm1& form_;
-};
 
 // What the play and convert commands work on: the selected row of the list.
 class MainWindowCommandHost : public convert::CommandHost {
@@ -89,6 +60,10 @@ TForm1::TForm1() {
     Button1 = MakeButton(this, "Button1", 8, "Open File");
     ListBox1 = Make<platform::TListBox>(this, "ListBox1", 8, 8, 169, 161);
     ListBox1->SetItemHeight(13);
+    // Row i stands for entry i of the catalogue and is named by the scan's rule.
+    ListBox1->SetRowText([](std::int32_t index) {
+        return catalogue::RowName(platform::ExtractFileName(streamCatalogue.ContainerPath), index);
+    });
     StatusBar1 = Make<platform::TStatusBar>(this, "StatusBar1", 0, 188, 314, 22);
     OpenDialog1 = std::make_unique<platform::TOpenDialog>(this);
     Button2 = MakeButton(this, "Button2", 72, "Stop");

@@ -6,6 +6,7 @@
 #include "catalogue/StreamCatalogue.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Form.h"
+#include "platform/gui/ListBox.h"
 #include "platform/gui/OpenDialog.h"
 
 namespace ui {

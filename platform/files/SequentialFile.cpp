@@ -19,9 +19,7 @@ constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
 }  // namespace
 
 SequentialFile::SequentialFile(const std::string& path)
-    : path_(path),
-      file_(OpenForReading(path, O_NONBLOCK)),
-      readLimit_(faults::ReadLimitFor(path)) {
+    : path_(path), file_(OpenForReading(path, O_NONBLOCK)), readLimit_(faults::ReadLimitFor(path)) {
     struct stat info {};
     if (::fstat(file_.Get(), &info) != 0) {
         throw FileOpenError(path, errno);

@@ -1,37 +1,17 @@
 #include "platform/gui/Controls.h"
 
 #include <QKeyEvent>
-#include <QStyledItemDelegate>
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Form.h"
 
 namespace platform {
 
-// Gives every row of a list the same fixed height.
-class FixedRowHeight : public QStyledItemDelegate {
-  public:
-    FixedRowHeight(QObject* parent, int height) : QStyledItemDelegate(parent), height_(height) {}
-
-    void SetHeight(int height) { height_ = height; }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(height_);
-        return size;
-    }
-
-  private:
-    int height_;
-};
-
 namespace {
 
 bool IsEnter(const QKeyEvent& event) {
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
 }
-
-constexpr int kRawTextRole = Qt::UserRole;
 
 }  // namespace
 
@@ -74,76 +54,6 @@ void TButton::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPushButton::keyPressEvent(event);
-}
-
-TListBox::TListBox(QWidget* parent)
-    : QListWidget(parent), rowHeight_(new FixedRowHeight(this, 13)) {
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSortingEnabled(false);
-    setUniformItemSizes(true);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setItemDelegate(rowHeight_);
-}
-
-void TListBox::Clear() {
-    clear();
-}
-
-void TListBox::Add(const std::string& text) {
-    auto* row = new QListWidgetItem(QString::fromStdString(text));
-    row->setData(kRawTextRole, QByteArray::fromStdString(text));
-    addItem(row);
-}
-
-std::string TListBox::Item(std::int32_t index) const {
-    const QListWidgetItem* row = item(index);
-    return row != nullptr ? row->data(kRawTextRole).toByteArray().toStdString() : std::string();
-}
-
-std::int32_t TListBox::Count() const {
-    return count();
-}
-
-std::int32_t TListBox::ItemIndex() const {
-    const QList<QListWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? -1 : row(selected.first());
-}
-
-void TListBox::SetItemIndex(std::int32_t index) {
-    if (index < 0 || index >= count()) {
-        clearSelection();
-        return;
-    }
-    setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-}
-
-void TListBox::SetItemHeight(int pixels) {
-    rowHeight_->SetHeight(pixels);
-    doItemsLayout();
-}
-
-void TListBox::keyPressEvent(QKeyEvent* event) {
-    char key = 0;
-    if (IsEnter(*event)) {
-        key = 13;
-    } else if (event->text().size() == 1 && event->text()[0].unicode() < 256) {
-        key = static_cast<char>(event->text()[0].unicode());
-    }
-    if (key != 0 && onKeyPress) {
-        RunHandler([&] { onKeyPress(key); });
-        if (key == 0) {
-            event->accept();
-            return;
-        }
-    }
-    QListWidget::keyPressEvent(event);
-}
-
-void TListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    QListWidget::mouseDoubleClickEvent(event);
-    if (onDblClick) {
-        RunHandler(onDblClick);
-    }
 }
 
 TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent), model_("TProgressBar") {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -13,8 +12,6 @@
 #include "platform/files/ProgressModel.h"
 
 namespace platform {
-
-class FixedRowHeight;
 
 // Every control is placed at a fixed position in pixels, relative to its parent's client area.
 void PlaceControl(QWidget& control, int left, int top, int width, int height);
@@ -33,34 +30,6 @@ class TButton : public QPushButton {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
-};
-
-// A single-selection, unsorted list of text rows. onKeyPress sees every typed character
-// (Enter as 13) before the list's own keyboard handling; setting it to 0 swallows the key.
-class TListBox : public QListWidget {
-    Q_OBJECT
-  public:
-    explicit TListBox(QWidget* parent);
-
-    void Clear();
-    void Add(const std::string& text);
-    // The row's text exactly as it was added, byte for byte.
-    std::string Item(std::int32_t index) const;
-    std::int32_t Count() const;
-    // The selected row, -1 when none is selected.
-    std::int32_t ItemIndex() const;
-    void SetItemIndex(std::int32_t index);
-    void SetItemHeight(int pixels);
-
-    std::function<void()> onDblClick;
-    std::function<void(char& key)> onKeyPress;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-
-  private:
-    FixedRowHeight* rowHeight_;  // owned by the list, as its item delegate
 };
 
 // A smooth horizontal progress bar over a ProgressModel: a minimum above the maximum is

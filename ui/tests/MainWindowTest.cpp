@@ -18,6 +18,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
 #include "platform/gui/Form.h"
+#include "platform/gui/ListBox.h"
 #include "tests/support/ScratchDirectory.h"
 #include "ui/HelpSupport.h"
 #include "ui/Unit1.h"
@@ -328,8 +329,9 @@ TEST_P(MainWindowTriggerTest, DoesNothingWithoutASelectedRow) {
 void DoubleClickList(TForm1& form, bool rowSelected) {
     platform::TListBox& list = *form.ListBox1;
     // On the selected row, or on the empty space below the rows.
-    const QPoint at = rowSelected ? list.visualItemRect(list.item(list.ItemIndex())).center()
-                                  : QPoint(20, list.viewport()->height() - 5);
+    const QPoint at = rowSelected
+                          ? list.visualRect(list.model()->index(list.ItemIndex(), 0)).center()
+                          : QPoint(20, list.viewport()->height() - 5);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
@@ -354,6 +356,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "toconvert.asf"},
         TriggerCase{"StopButton", [](TForm1& form, bool) { form.Button2->click(); }, nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A container of nothing but tiny streams, back to back: the most rows a file of its size holds.
+TEST_F(MainWindowTest, ADenseContainerIsListedWholeAndTheListMatchesTheCatalogueAtEveryPump) {
+    constexpr int kStreams = 100000;
+    std::string bytes;
+    for (int i = 0; i < kStreams; ++i) {
+        bytes += std::string("SCHlSCEl\x08", 9);
+    }
+    const std::string path = directory_.Write("dense.dat", bytes);
+    // A timer without delay runs at every pump of the window, and checks the list there.
+    int pumps = 0;
+    QTimer atEveryPump;
+    atEveryPump.setInterval(0);
+    QObject::connect(&atEveryPump, &QTimer::timeout, [&] {
+        ++pumps;
+        ASSERT_EQ(Form1->ListBox1->Count(), streamCatalogue.StreamCount);
+        ASSERT_EQ(streamCatalogue.EndCount, streamCatalogue.StreamCount);
+    });
+    atEveryPump.start();
+
+    OpenFile(path);
+    atEveryPump.stop();
+
+    EXPECT_GT(pumps, 0);
+    ASSERT_EQ(Form1->ListBox1->Count(), kStreams);
+    EXPECT_EQ(streamCatalogue.StreamCount, kStreams);
+    EXPECT_EQ(Form1->ListBox1->Item(0), "dense.dat1.asf");
+    EXPECT_EQ(Form1->ListBox1->Item(kStreams - 1), "dense.dat100000.asf");
+    EXPECT_EQ(streamCatalogue.StreamStarts[kStreams - 1], 9 * (kStreams - 1));
+    EXPECT_EQ(streamCatalogue.StreamEnds[kStreams - 1], 9 * kStreams);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 100000");
+    EXPECT_EQ(Form1->ProgressBar1->Position(), 1);
+}
 
 TEST_F(MainWindowTest, HelpSupportOpensTheHelpWindowModally) {
     bool wasModal = false;

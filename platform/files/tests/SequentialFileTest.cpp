@@ -81,8 +81,8 @@ TEST_P(FileKindTest, TellsWhatStandsAtAPathWithoutOpeningIt) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FileKindTest,
     ::testing::Values(
-        KindCase{"RegularFile",
-                 [](const std::string& path) { std::ofstream(path) << "x"; }, FileKind::Regular},
+        KindCase{"RegularFile", [](const std::string& path) { std::ofstream(path) << "x"; },
+                 FileKind::Regular},
         KindCase{"LinkToARegularFile",
                  [](const std::string& path) {
                      std::ofstream(path + ".target") << "x";

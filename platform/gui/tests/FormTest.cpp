@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files/Errors.h"
@@ -17,6 +19,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/DialogSeam.h"
 #include "platform/gui/Form.h"
+#include "platform/gui/ListBox.h"
 #include "platform/gui/OpenDialog.h"
 
 using platform::Application;
@@ -180,26 +183,42 @@ class ListBoxTest : public FormTest {
         FormTest::SetUp();
         list_ = new platform::TListBox(&form_);
         platform::PlaceControl(*list_, 8, 8, 169, 161);
+        list_->SetRowText([this](std::int32_t index) {
+            ++textsAsked_;
+            return rows_.at(static_cast<std::size_t>(index));
+        });
         form_.show();
         list_->setFocus();
     }
 
+    // Shows these rows, added in one step.
+    void Show(std::vector<std::string> rows) {
+        rows_ = std::move(rows);
+        list_->Clear();
+        list_->AddRows(static_cast<std::int32_t>(rows_.size()));
+    }
+
+    QPoint CentreOfRow(int row) const {
+        return list_->visualRect(list_->model()->index(row, 0)).center();
+    }
+
     platform::TForm form_;
     platform::TListBox* list_ = nullptr;
+    std::vector<std::string> rows_;
+    int textsAsked_ = 0;
 };
 
 TEST_F(ListBoxTest, KeepsRowsInOrderWithTheirExactBytesAndThirteenPixelRows) {
     const std::vector<std::string> rows = {"b.dat1.asf", "a.dat2.asf", "\xff\xfe odd.dat3.asf"};
-    for (const std::string& row : rows) {
-        list_->Add(row);
-    }
+    Show(rows);
     ASSERT_EQ(list_->Count(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(list_->Item(i), rows[i]);
-        EXPECT_EQ(list_->visualItemRect(list_->item(i)).height(), 13);
+        EXPECT_EQ(list_->Item(i), rows[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(list_->visualRect(list_->model()->index(i, 0)).height(), 13);
     }
     EXPECT_EQ(list_->ItemIndex(), -1);
     EXPECT_EQ(list_->Item(3), "");
+    EXPECT_EQ(list_->Item(-1), "");
 
     list_->SetItemIndex(1);
     EXPECT_EQ(list_->ItemIndex(), 1);
@@ -208,10 +227,21 @@ TEST_F(ListBoxTest, KeepsRowsInOrderWithTheirExactBytesAndThirteenPixelRows) {
     EXPECT_EQ(list_->ItemIndex(), -1);
 }
 
+TEST_F(ListBoxTest, AsksForTheTextsOfTheRowsItShowsOnly) {
+    rows_.assign(200000, "row.asf");
+    list_->AddRows(100000);
+    list_->AddRows(100000);
+    QApplication::processEvents();
+    list_->repaint();
+
+    EXPECT_EQ(list_->Count(), 200000);
+    // The list shows about a dozen rows; a list that kept a text per row would ask for all.
+    EXPECT_GT(textsAsked_, 0);
+    EXPECT_LT(textsAsked_, 1000);
+}
+
 TEST_F(ListBoxTest, TheKeyPressHandlerSeesEveryCharacterFirstAndTheListStillActsOnIt) {
-    for (const char* row : {"alpha", "beta", "gamma"}) {
-        list_->Add(row);
-    }
+    Show({"alpha", "beta", "gamma"});
     std::vector<std::pair<int, int>> seen;  // the character, and the selected row at that time
     list_->onKeyPress = [&](char& key) { seen.emplace_back(key, list_->ItemIndex()); };
 
@@ -224,22 +254,18 @@ TEST_F(ListBoxTest, TheKeyPressHandlerSeesEveryCharacterFirstAndTheListStillActs
 }
 
 TEST_F(ListBoxTest, AHandlerThatClearsTheKeySwallowsIt) {
-    for (const char* row : {"alpha", "beta"}) {
-        list_->Add(row);
-    }
+    Show({"alpha", "beta"});
     list_->onKeyPress = [](char& key) { key = 0; };
     QTest::keyClick(list_, Qt::Key_B);
     EXPECT_EQ(list_->ItemIndex(), -1);
 }
 
 TEST_F(ListBoxTest, ADoubleClickRunsTheHandlerWithTheClickedRowSelected) {
-    list_->Add("first");
-    list_->Add("second");
+    Show({"first", "second"});
     int selectedAtDoubleClick = -2;
     list_->onDblClick = [&] { selectedAtDoubleClick = list_->ItemIndex(); };
-    const QPoint second = list_->visualItemRect(list_->item(1)).center();
-    QTest::mouseClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier, second);
-    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOfRow(1));
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier, CentreOfRow(1));
     EXPECT_EQ(selectedAtDoubleClick, 1);
 }
 
