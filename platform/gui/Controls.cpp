@@ -1,6 +1,7 @@
 #include "platform/gui/Controls.h"
 
 #include <QKeyEvent>
+#include <QStyleOptionButton>
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Form.h"
@@ -54,6 +55,15 @@ void TButton::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPushButton::keyPressEvent(event);
+}
+
+void TButton::initStyleOption(QStyleOptionButton* option) const {
+    QPushButton::initStyleOption(option);
+    // Qt's styles draw the focus frame only once the keyboard has moved the focus in the
+    // window; the user must see from the start which button Enter and Space would click.
+    if (hasFocus()) {
+        option->state |= QStyle::State_KeyboardFocusChange;
+    }
 }
 
 TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent), model_("TProgressBar") {

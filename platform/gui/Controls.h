@@ -17,7 +17,8 @@ namespace platform {
 void PlaceControl(QWidget& control, int left, int top, int width, int height);
 
 // A push button. A click, Space, or Enter while it has the focus runs onClick. It is never a
-// default button and its caption carries no accelerator.
+// default button and its caption carries no accelerator. While it has the focus it shows a
+// focus frame, also before the keyboard has moved the focus.
 class TButton : public QPushButton {
     Q_OBJECT
   public:
@@ -30,6 +31,7 @@ class TButton : public QPushButton {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void initStyleOption(QStyleOptionButton* option) const override;
 };
 
 // A smooth horizontal progress bar over a ProgressModel: a minimum above the maximum is

@@ -2,6 +2,8 @@
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
 #include <utility>
@@ -51,17 +53,25 @@ class ListRows : public QAbstractListModel {
     std::int32_t count_ = 0;
 };
 
-// Gives every row the same fixed height.
+// Gives every row the same fixed height, and leaves the focus frame to the list, which draws it
+// also where there is no current row.
 class RowDelegate : public QStyledItemDelegate {
   public:
     RowDelegate(QObject* parent, int height) : QStyledItemDelegate(parent), height_(height) {}
 
     void SetHeight(int height) { height_ = height; }
+    int Height() const { return height_; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(height_);
         return size;
+    }
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
     }
 
   private:
@@ -135,6 +145,36 @@ void TListBox::SetItemHeight(int pixels) {
     doItemsLayout();
 }
 
+void TListBox::keyboardSearch(const QString& search) {
+    // A search starts after the current row; with no row selected it starts at the first row,
+    // which Qt makes current (unselected) when the list gets the focus.
+    if (ItemIndex() < 0) {
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    QListView::keyboardSearch(search);
+}
+
+bool TListBox::SelectFromNothing(const QKeyEvent& event) {
+    if (ItemIndex() >= 0 || Count() == 0 ||
+        (event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier) {
+        return false;
+    }
+    switch (event.key()) {
+        case Qt::Key_Down:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+            SetItemIndex(0);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_PageUp:
+        case Qt::Key_End:
+            SetItemIndex(Count() - 1);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void TListBox::keyPressEvent(QKeyEvent* event) {
     char key = 0;
     if (IsEnter(*event)) {
@@ -149,7 +189,24 @@ void TListBox::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    // Qt would move from the row it makes current on the focus without selecting it, so the
+    // first Down would select the second row and a list of one row would select nothing.
+    if (SelectFromNothing(*event)) {
+        event->accept();
+        return;
+    }
     QListView::keyPressEvent(event);
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event) {
+    // Qt clears the selection on a click where there is no row; the user would then play
+    // nothing without being told.
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
 }
 
 void TListBox::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -157,6 +214,42 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     if (onDblClick) {
         RunHandler(onDblClick);
     }
+}
+
+void TListBox::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void TListBox::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    viewport()->update();
+}
+
+QRect TListBox::FocusFrame() const {
+    const QModelIndex current = currentIndex();
+    const int top = current.isValid() ? visualRect(current).top() : 0;
+    return QRect(0, top, viewport()->width(), rowDelegate_->Height());
+}
+
+void TListBox::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (!hasFocus()) {
+        return;
+    }
+    QPainter painter(viewport());
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = FocusFrame();
+    // Styles that draw a focus frame only after the keyboard moved the focus draw it always here.
+    frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    frame.backgroundColor = palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 }  // namespace platform

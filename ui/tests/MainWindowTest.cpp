@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontInfo>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -10,7 +11,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files/FileFaults.h"
@@ -356,6 +359,97 @@ INSTANTIATE_TEST_SUITE_P(
                     "toconvert.asf"},
         TriggerCase{"StopButton", [](TForm1& form, bool) { form.Button2->click(); }, nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// --- The list and the keyboard ---------------------------------------------------------------
+
+struct ListKeyCase {
+    const char* name;
+    int streams;
+    std::vector<Qt::Key> keys;
+    int selected;  // the row selected afterwards
+};
+
+void PrintTo(const ListKeyCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class MainWindowListKeyTest : public MainWindowTest,
+                              public testing::WithParamInterface<ListKeyCase> {};
+
+TEST_P(MainWindowListKeyTest, KeysAfterAScanSelectAsInADesktopList) {
+    const ListKeyCase& c = GetParam();
+    OpenFile(directory_.Write("music.dat", Container(std::vector<int>(c.streams, 10))));
+    ASSERT_EQ(Form1->ListBox1->Count(), c.streams);
+    ShowAndFocus();
+    // From "Open File" into the list, as a user gets there by keyboard.
+    QTest::keyClick(Form1->Button1, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Form1->ListBox1);
+    ASSERT_EQ(Form1->ListBox1->ItemIndex(), -1);
+
+    for (const Qt::Key key : c.keys) {
+        QTest::keyClick(Form1->ListBox1, key);
+    }
+
+    EXPECT_EQ(Form1->ListBox1->ItemIndex(), c.selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainWindowListKeyTest,
+    testing::Values(ListKeyCase{"FirstDownSelectsTheFirstRow", 3, {Qt::Key_Down}, 0},
+                    ListKeyCase{
+                        "SecondDownSelectsTheSecondRow", 3, {Qt::Key_Down, Qt::Key_Down}, 1},
+                    ListKeyCase{"UpSelectsTheLastRow", 3, {Qt::Key_Up}, 2},
+                    ListKeyCase{"HomeSelectsTheFirstRow", 3, {Qt::Key_Home}, 0},
+                    ListKeyCase{"EndSelectsTheLastRow", 3, {Qt::Key_End}, 2},
+                    ListKeyCase{"PageDownSelectsTheFirstRow", 3, {Qt::Key_PageDown}, 0},
+                    ListKeyCase{"TypingSelectsTheFirstRowThatBeginsWithIt", 3, {Qt::Key_M}, 0},
+                    ListKeyCase{"DownInAOneRowList", 1, {Qt::Key_Down}, 0},
+                    ListKeyCase{"HomeInAOneRowList", 1, {Qt::Key_Home}, 0},
+                    ListKeyCase{"EndInAOneRowList", 1, {Qt::Key_End}, 0},
+                    ListKeyCase{"UpInAOneRowList", 1, {Qt::Key_Up}, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(MainWindowTest, AClickBelowTheLastRowKeepsTheSelectionAndPlayStillActsOnIt) {
+    OpenFile(directory_.Write("music.dat", Container({10, 20})));
+    dialogs_.messages.clear();
+    ShowAndFocus();
+    platform::TListBox& list = *Form1->ListBox1;
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list.visualRect(list.model()->index(1, 0)).center());
+    ASSERT_EQ(list.ItemIndex(), 1);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(20, list.viewport()->height() - 5));
+
+    EXPECT_EQ(list.ItemIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), &list);
+    Form1->Button3->click();
+    ASSERT_EQ(dialogs_.messages.size(), 1u) << "Play ran on the selected row";
+    EXPECT_EQ(dialogs_.messages[0].text, "Can not find sx.exe");
+}
+
+// The control drawn once with the focus on it and once with the focus elsewhere.
+std::pair<QImage, QImage> WithAndWithoutFocus(QWidget& control, QWidget& elsewhere) {
+    control.setFocus(Qt::OtherFocusReason);
+    const QImage focused = control.grab().toImage();
+    elsewhere.setFocus(Qt::OtherFocusReason);
+    return {focused, control.grab().toImage()};
+}
+
+TEST_F(MainWindowTest, TheFocusedControlShowsAFocusFrameFromTheStart) {
+    ShowAndFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Form1->Button1);
+    const QImage openFileAtStart = Form1->Button1->grab().toImage();
+    Form1->Button2->setFocus(Qt::OtherFocusReason);
+    EXPECT_NE(openFileAtStart, Form1->Button1->grab().toImage()) << "Open File at the start";
+
+    const auto emptyList = WithAndWithoutFocus(*Form1->ListBox1, *Form1->Button1);
+    EXPECT_NE(emptyList.first, emptyList.second) << "the empty list";
+
+    OpenFile(directory_.Write("music.dat", Container({10, 20})));
+    const auto listWithRows = WithAndWithoutFocus(*Form1->ListBox1, *Form1->Button1);
+    EXPECT_NE(listWithRows.first, listWithRows.second) << "the list with rows, none selected";
+}
 
 // A container of nothing but tiny streams, back to back: the most rows a file of its size holds.
 TEST_F(MainWindowTest, ADenseContainerIsListedWholeAndTheListMatchesTheCatalogueAtEveryPump) {
