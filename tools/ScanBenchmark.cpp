@@ -266,6 +266,19 @@ void PrintWindowScan(const char* what, const tools::WindowScanFigures& figures) 
                 figures.longestGapMs, Goal(figures.longestGapMs <= 50));
 }
 
+// How fast the window answered the close requests made while it scanned.
+std::string CloseAnswers(const tools::WindowScanFigures& figures) {
+    if (figures.closeRequests == 0) {
+        return "the scan was over before the first close request";
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%lld close requests, slowest answer %.1f ms (goal <= 100: %s)",
+                  static_cast<long long>(figures.closeRequests), figures.longestAnswerMs,
+                  Goal(figures.longestAnswerMs <= 100));
+    return text;
+}
+
 int Run(const Options& options) {
     const std::string scan =
         platform::ExtractFilePath(platform::ApplicationExeName()) + "kestrin-scan";
@@ -289,21 +302,14 @@ int Run(const Options& options) {
     WriteDenseContainer(dense, 100000);
     const tools::WindowScanFigures crowded = tools::MeasureWindowScan(dense, true);
     PrintWindowScan("100000 streams of 9 bytes", crowded);
-    std::printf(
-        "    listed within %.3f s (goal <= 3: %s); %lld close requests, slowest answer "
-        "%.1f ms (goal <= 100: %s)\n",
-        crowded.seconds, Goal(crowded.seconds <= 3), static_cast<long long>(crowded.closeRequests),
-        crowded.longestAnswerMs, Goal(crowded.longestAnswerMs <= 100));
+    std::printf("    listed within %.3f s (goal <= 3: %s); %s\n", crowded.seconds,
+                Goal(crowded.seconds <= 3), CloseAnswers(crowded).c_str());
 
     const std::string million = work + "dense-1000000.dat";
     WriteDenseContainer(million, 1000000);
     const tools::WindowScanFigures many = tools::MeasureWindowScan(million, true);
     PrintWindowScan("1000000 streams of 9 bytes", many);
-    std::printf(
-        "    listed within %.3f s; %lld close requests, slowest answer %.1f ms (goal <= "
-        "100: %s)\n",
-        many.seconds, static_cast<long long>(many.closeRequests), many.longestAnswerMs,
-        Goal(many.longestAnswerMs <= 100));
+    std::printf("    listed within %.3f s; %s\n", many.seconds, CloseAnswers(many).c_str());
     const double bytesPerStream = many.residentGrowthMiB * kMebibyte / many.rows;
     std::printf("    resident memory %.1f MiB more: %.1f bytes per stream (goal <= 32: %s)\n",
                 many.residentGrowthMiB, bytesPerStream, Goal(bytesPerStream <= 32));
