@@ -56,8 +56,8 @@ void RecordEnd(StreamCatalogue& catalogue, std::int64_t end) {
 // points, while the reader reads ahead as far as the next pass needs. Each stream is recorded
 // whole, start and end together, so the catalogue is consistent at every pump point: every
 // listed row has both entries.
-void ListStreams(StreamCatalogue& catalogue, ScanHost& host, ContainerReader& reader,
-                 const ScanProgress& progress, const std::string& fileName) {
+void ListInWindowPasses(StreamCatalogue& catalogue, ScanHost& host, ContainerReader& reader,
+                        const ScanProgress& progress, const std::string& fileName) {
     StreamFinder& finder = reader.Finder();
     ContainerWalk walk(reader.Size());
     while (!walk.Done()) {
@@ -156,7 +156,7 @@ void ScanContainer(StreamCatalogue& catalogue, ScanHost& host) {
     host.SetProgressMin(ScanProgress::kMinimum);
     host.SetProgressMax(progress.Maximum());
     try {
-        ListStreams(catalogue, host, reader, progress, fileName);
+        ListInWindowPasses(catalogue, host, reader, progress, fileName);
     } catch (...) {
         // A scan that fails part-way lists nothing, as one that fails before its first row:
         // the rows so far would stand for a file that could not be read.
