@@ -17,6 +17,15 @@ class CommandHost {
     // A modal message box with an OK button; flags as in platform/files/MessageBoxFlags.h.
     // Returns when the user has closed it.
     virtual void ShowMessage(const std::string& text, const std::string& caption, int flags) = 0;
+    // A modal box that reports a failure: text as it stands, the stop icon, and the application
+    // title as its caption. Returns when the user has closed it.
+    virtual void ShowFailure(const std::string& text) = 0;
+    // Shows text in the status bar in place of what it showed, until the next command starts.
+    virtual void ShowStatusNotice(const std::string& text) = 0;
+    // The busy pointer over the program's windows from BeginBusy to the matching EndBusy, while
+    // the windows keep taking input; the calls nest.
+    virtual void BeginBusy() = 0;
+    virtual void EndBusy() = 0;
     // Handles every pending window event, then returns.
     virtual void ProcessMessages() = 0;
 };

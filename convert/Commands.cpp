@@ -1,5 +1,9 @@
 #include "convert/Commands.h"
 
+#include <cstdint>
+#include <optional>
+
+#include "convert/ConverterFailure.h"
 #include "convert/ConverterLaunch.h"
 #include "convert/Extraction.h"
 #include "convert/OutputWait.h"
@@ -10,33 +14,108 @@
 
 namespace convert {
 
+namespace {
+
+// Counts the Stop commands, so that a play that waits can tell whether one ran meanwhile.
+std::uint64_t stopCommands = 0;
+
+constexpr const char* kGaveUpText = "sx.exe did not finish within 10 seconds";
+
+// Shows the busy pointer for as long as it lives.
+class BusyPointer {
+  public:
+    explicit BusyPointer(CommandHost& host) : host_(host) { host_.BeginBusy(); }
+    ~BusyPointer() { host_.EndBusy(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+  private:
+    CommandHost& host_;
+};
+
+// The play's files in the program directory, named bare as the converter gets them.
+constexpr const char* kPlayInput = "temp.asf";
+constexpr const char* kPlayOutput = "temp.wav";
+
+// What became of the converter of a play.
+struct PlayConversion {
+    bool cancelled = false;              // a Stop command ran while the play waited
+    std::optional<std::string> problem;  // why there is nothing to play, when there is not
+};
+
+// Waits for the play's converter. One that still runs when this returns is ended as it goes.
+PlayConversion ConvertForPlay(CommandHost& host, platform::ChildProcess& converter,
+                              const std::string& outputPath) {
+    if (!converter.Started()) {
+        return {false, ConverterFailure(converter, kPlayInput, kPlayOutput)};
+    }
+    const std::uint64_t stopsBefore = stopCommands;
+    const auto stopped = [stopsBefore] { return stopCommands != stopsBefore; };
+    switch (WaitForOutput(outputPath, converter, host, stopped)) {
+        case WaitEnd::OutputReady:
+            return {!LetConverterEnd(converter, host, stopped), std::nullopt};
+        case WaitEnd::ConverterEnded:
+            return {false, ConverterFailure(converter, kPlayInput, kPlayOutput)};
+        case WaitEnd::GaveUp:
+            return {false, kGaveUpText};
+        case WaitEnd::Cancelled:
+            break;
+    }
+    return {true, std::nullopt};
+}
+
+}  // namespace
+
 void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host) {
     const std::int32_t index = host.SelectedIndex();
     if (index < 0) {
         return;
     }
-    // Silence first: should anything below fail, the old sound must not go on.
-    StopSound();
+    // Silence first: should anything below fail, the old sound must not go on. This is no
+    // Stop command: a play that waits goes on waiting.
+    platform::PlaySound(nullptr, platform::kSoundAsync);
+    // Read now: a command run during the wait may refill the list.
+    const std::string row = host.RowText(index);
     // Worked out once: every file of the command lies in the same folder.
     const WorkingFolders folders = ChooseWorkingFolders();
-    const std::string inputPath = folders.temporary + "temp.asf";
-    const std::string outputPath = folders.temporary + "temp.wav";
+    const std::string inputPath = folders.temporary + kPlayInput;
+    const std::string outputPath = folders.temporary + kPlayOutput;
     MakeTemporaryFolder(folders);
     // Held until the play request: another player would replace temp.wav under the wait.
     const TemporaryFolderClaim claim(folders, inputPath);
     ExtractStream(catalogue, index, inputPath);
     // An older output would pass the wait at once; whether there was one does not matter.
     platform::DeleteFile(outputPath);
-    if (RunConverter(host, LaunchForm::Play, folders, "temp.asf", "temp.wav") !=
-        ConverterOutcome::Started) {
+    std::unique_ptr<platform::ChildProcess> converter =
+        RunConverter(host, LaunchForm::Play, folders, kPlayInput, kPlayOutput);
+    if (!converter) {
         return;
     }
-    WaitForOutput(outputPath, host);
-    // Also after a wait that gave up: the sound service then plays what is there, or its alert.
-    platform::PlaySound(outputPath.c_str(), platform::kSoundAsync);
+    const PlayConversion conversion = ConvertForPlay(host, *converter, outputPath);
+    // Ends a converter that the wait gave up on, or whose play was stopped, before anything
+    // else happens.
+    converter.reset();
+    if (conversion.cancelled) {
+        return;
+    }
+    // Also after a failure: the sound service then sounds its alert.
+    const platform::SoundRecord played =
+        platform::RequestSound(outputPath.c_str(), platform::kSoundAsync);
+    std::string reason;
+    if (conversion.problem) {
+        reason = *conversion.problem;
+    } else if (played.outcome == platform::SoundOutcome::NoDevice) {
+        reason = "no sound device: " + played.reason;
+    } else if (played.outcome != platform::SoundOutcome::PlayedFile) {
+        reason = std::string(kPlayOutput) + " cannot be played: " + played.reason;
+    } else {
+        return;
+    }
+    host.ShowStatusNotice("Cannot play \"" + row + "\": " + reason);
 }
 
 void StopSound() {
+    ++stopCommands;
     platform::PlaySound(nullptr, platform::kSoundAsync);
 }
 
@@ -45,22 +124,40 @@ void ConvertStream(const catalogue::StreamCatalogue& catalogue, CommandHost& hos
     if (index < 0) {
         return;
     }
+    const std::string row = host.RowText(index);
     const WorkingFolders folders = ChooseWorkingFolders();
     const std::string inputPath = folders.temporary + "toconvert.asf";
-    const std::string outputPath = folders.output + host.RowText(index) + ".wav";
+    const std::string outputPath = folders.output + row + ".wav";
     MakeTemporaryFolder(folders);
     MakeOutputFolder(folders);
+    std::unique_ptr<platform::ChildProcess> converter;
+    // An older file of the output's name may still be there when the converter fails.
+    std::optional<platform::FileVersion> older;
     {
+        // Held while the converter reads toconvert.asf, which another player would replace,
+        // but not while the result is shown.
         const TemporaryFolderClaim claim(folders, inputPath);
         ExtractStream(catalogue, index, inputPath);
-        if (RunConverter(host, LaunchForm::Convert, folders, inputPath, outputPath) !=
-            ConverterOutcome::Started) {
+        older = platform::FileVersionOf(outputPath);
+        converter = RunConverter(host, LaunchForm::Convert, folders, inputPath, outputPath);
+        if (!converter) {
             return;
         }
+        if (converter->Started()) {
+            const BusyPointer busy(host);
+            converter->Wait([&host] { host.ProcessMessages(); });
+        }
     }
-    // Shown while the converter still works; the output is complete only when it has finished.
-    host.ShowMessage("File was saved to: " + outputPath, "Information",
-                     platform::kMbIconInformation);
+    const std::optional<platform::ProcessEnd>& end = converter->End();
+    const bool written =
+        platform::FileExists(outputPath) && platform::FileVersionOf(outputPath) != older;
+    if (end && end->Succeeded() && written) {
+        host.ShowMessage("File was saved to: " + outputPath, "Information",
+                         platform::kMbIconInformation);
+        return;
+    }
+    host.ShowFailure("Cannot convert \"" + row +
+                     "\": " + ConverterFailure(*converter, inputPath, outputPath));
 }
 
 }  // namespace convert

@@ -10,15 +10,28 @@ namespace convert {
 // window events meanwhile, so other commands may run nested), play it. Does nothing at all
 // when no row is selected. Extraction failures arrive as platform::Error, and so do a folder
 // that cannot be created and another player working in the same folder; a missing converter
-// is reported through host, one that cannot start ends the command silently.
+// is reported through host.
+//
+// When no sound results, the status bar says why until the next command, as
+// Cannot play "<row>": <reason>, with the reason from ConverterFailure (the converter could
+// not start, failed, crashed or wrote nothing), "sx.exe did not finish within 10 seconds"
+// (the converter is then ended), "no sound device: <the sound system's reason>" or
+// "temp.wav cannot be played: <the sound system's reason>"; the play request still goes out
+// (for the alert sound) except without a device. A Stop command run during the wait cancels
+// the play: the wait ends, the converter is ended, and nothing sounds or is said.
 void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host);
 
-// Stops the sound that this program is playing, if any.
+// The Stop command: stops the sound that this program is playing, if any, and cancels every
+// play that waits for its converter.
 void StopSound();
 
 // Converts the selected stream into "<row text>.wav" in the output folder (beside the program
-// where it may write there) and says where, while the converter still works. Does not stop the
-// sound or wait. Does nothing at all when no row is selected; failures as for PlayStream.
+// where it may write there): extracts it to toconvert.asf in the temporary folder, starts the
+// converter and waits for it to end (handling window events, with the busy pointer). Then says
+// "File was saved to: <path>" when the converter succeeded and the file is there; otherwise
+// reports Cannot convert "<row>": <reason> (reasons as for PlayStream) in a failure box. Does
+// not stop the sound. Does nothing at all when no row is selected; failures before the
+// converter starts as for PlayStream.
 void ConvertStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host);
 
 }  // namespace convert

@@ -4,40 +4,37 @@
 
 #include "platform/files/FileRoutines.h"
 #include "platform/files/MessageBoxFlags.h"
-#include "platform/system/Launch.h"
+#include "platform/system/CommandLine.h"
 
 namespace convert {
-
-namespace {
-
-constexpr const char* kConverterName = "sx.exe";
-
-}  // namespace
 
 std::string ConverterParameters(const std::string& input, const std::string& output) {
     return "-wave \"" + platform::EscapeForQuotes(input) + "\" -=\"" +
            platform::EscapeForQuotes(output) + "\"";
 }
 
-ConverterOutcome RunConverter(CommandHost& host, LaunchForm form, const WorkingFolders& folders,
-                              const std::string& input, const std::string& output) {
+std::unique_ptr<platform::ChildProcess> RunConverter(CommandHost& host, LaunchForm form,
+                                                     const WorkingFolders& folders,
+                                                     const std::string& input,
+                                                     const std::string& output) {
     const std::string converterPath = folders.converter + kConverterName;
     if (!platform::FileExists(converterPath)) {
         host.ShowMessage("Can not find sx.exe", "Error", platform::kMbIconExclamation);
-        return ConverterOutcome::Missing;
+        return nullptr;
     }
-    const std::string parameters = ConverterParameters(input, output);
-    int result = 0;
+    // The converter reads its arguments by the desktop platform's rules from one parameter
+    // text; splitting that text here hands it exactly the arguments it would find there.
+    const std::vector<std::string> arguments =
+        platform::SplitCommandLine(ConverterParameters(input, output));
     if (form == LaunchForm::Convert) {
-        result = platform::LaunchHidden(converterPath, parameters, std::nullopt);
-    } else if (folders.temporary == folders.converter) {
-        result = platform::LaunchHidden(kConverterName, parameters, folders.converter);
-    } else {
-        // The bare name would be looked for in the temporary folder, where it is not.
-        result = platform::LaunchHidden(converterPath, parameters, folders.temporary);
+        return std::make_unique<platform::ChildProcess>(converterPath, arguments, std::nullopt);
     }
-    return result > platform::kLaunchErrorLimit ? ConverterOutcome::Started
-                                                : ConverterOutcome::NotStarted;
+    if (folders.temporary == folders.converter) {
+        return std::make_unique<platform::ChildProcess>(kConverterName, arguments,
+                                                        folders.converter);
+    }
+    // The bare name would be looked for in the temporary folder, where it is not.
+    return std::make_unique<platform::ChildProcess>(converterPath, arguments, folders.temporary);
 }
 
 }  // namespace convert

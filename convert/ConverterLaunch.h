@@ -1,11 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "convert/CommandHost.h"
 #include "convert/WorkingFolders.h"
+#include "platform/system/ChildProcess.h"
 
 namespace convert {
+
+// The converter's file name, in the program folder.
+inline constexpr const char* kConverterName = "sx.exe";
 
 // The two ways in which the commands start the converter sx.exe.
 enum class LaunchForm {
@@ -16,19 +21,19 @@ enum class LaunchForm {
     Convert,
 };
 
-enum class ConverterOutcome { Missing, NotStarted, Started };
-
 // The converter's command line: -wave "<input>" -="<output>". Quotes in a name, and the
 // backslashes before them, are escaped so that the converter receives exactly the names given
 // (its arguments are -wave, input, and -= joined to output); other names appear as they are.
 std::string ConverterParameters(const std::string& input, const std::string& output);
 
 // Starts sx.exe from folders.converter on input and output, named as form wants them, and
-// returns without waiting for it. When no file sx.exe is there, shows "Can not find sx.exe"
-// (caption "Error", exclamation icon) through host and returns Missing once the box is closed.
-// A converter that cannot be started (not executable, not a program) gives NotStarted,
-// silently.
-ConverterOutcome RunConverter(CommandHost& host, LaunchForm form, const WorkingFolders& folders,
-                              const std::string& input, const std::string& output);
+// returns the converter while it runs, for the caller to wait for. A converter that cannot be
+// started (not executable, not a program) comes back not started, with the reason
+// (ChildProcess::StartError). When no file sx.exe is there, shows "Can not find sx.exe"
+// (caption "Error", exclamation icon) through host and returns nothing once the box is closed.
+std::unique_ptr<platform::ChildProcess> RunConverter(CommandHost& host, LaunchForm form,
+                                                     const WorkingFolders& folders,
+                                                     const std::string& input,
+                                                     const std::string& output);
 
 }  // namespace convert

@@ -147,10 +147,23 @@ class LoadHost : public CommandHost {
     void ShowMessage(const std::string& text, const std::string&, int) override {
         lastMessage = text;
     }
+    void ShowFailure(const std::string& text) override {
+        lastFailure = text;
+        ++failureReports;
+    }
+    void ShowStatusNotice(const std::string& text) override {
+        lastFailure = text;
+        ++notices;
+    }
+    void BeginBusy() override {}
+    void EndBusy() override {}
     void ProcessMessages() override {}
 
     std::int32_t selected = -1;
     std::string lastMessage;
+    std::string lastFailure;
+    int failureReports = 0;
+    int notices = 0;
 
   private:
     const std::vector<std::string>& rows_;
@@ -304,6 +317,9 @@ int Run(int argc, char** argv) {
         "  plays that played their WAV: %d, alert sounds: %d; converts whose WAV is "
         "there: %d of %zu\n",
         playedFiles, alerts, wavsWritten, outputs.size());
+    std::printf("  failures reported by the commands: %d in a box, %d in the status bar%s%s\n",
+                host.failureReports, host.notices,
+                host.lastFailure.empty() ? "" : "; last: ", host.lastFailure.c_str());
     std::printf(
         "memory: RSS %.1f MiB before the commands, %.1f MiB after (%+.1f MiB); peak "
         "%.1f MiB\n",
@@ -317,7 +333,9 @@ int Run(int argc, char** argv) {
         "processes %d\n",
         leftoverConverters, convertersEndedMs, leftoverChildren);
 
-    return failures == 0 && leftoverConverters == 0 && leftoverChildren == 0 ? 0 : 1;
+    const bool clean = failures == 0 && host.failureReports == 0 && host.notices == 0 &&
+                       leftoverConverters == 0 && leftoverChildren == 0;
+    return clean ? 0 : 1;
 }
 
 }  // namespace

@@ -54,6 +54,14 @@ class BenchmarkHost : public CommandHost {
     void ShowMessage(const std::string& text, const std::string&, int) override {
         std::fprintf(stderr, "message: %s\n", text.c_str());
     }
+    void ShowFailure(const std::string& text) override {
+        std::fprintf(stderr, "failure: %s\n", text.c_str());
+    }
+    void ShowStatusNotice(const std::string& text) override {
+        std::fprintf(stderr, "notice: %s\n", text.c_str());
+    }
+    void BeginBusy() override {}
+    void EndBusy() override {}
     void ProcessMessages() override {}
 };
 

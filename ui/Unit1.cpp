@@ -4,6 +4,7 @@
 #include "catalogue/RowName.h"
 #include "convert/Commands.h"
 #include "platform/files/FileRoutines.h"
+#include "platform/files/MessageBoxFlags.h"
 #include "platform/gui/Application.h"
 #include "ui/HelpSupport.h"
 #include "ui/MainWindowScanHost.h"
@@ -27,6 +28,13 @@ class MainWindowCommandHost : public convert::CommandHost {
     void ShowMessage(const std::string& text, const std::string& caption, int flags) override {
         platform::Application().MessageBox(text, caption, flags);
     }
+    void ShowFailure(const std::string& text) override {
+        platform::TApplication& application = platform::Application();
+        application.MessageBox(text, application.Title(), platform::kMbIconStop);
+    }
+    void ShowStatusNotice(const std::string& text) override { form_.StatusBar1->ShowNotice(text); }
+    void BeginBusy() override { platform::Application().BeginBusyCursor(); }
+    void EndBusy() override { platform::Application().EndBusyCursor(); }
     void ProcessMessages() override { platform::Application().ProcessMessages(); }
 
   private:
@@ -94,17 +102,21 @@ TForm1::~TForm1() {
     }
 }
 
+// A command's notice in the status bar lasts until the next command starts.
 void TForm1::Button1Click() {
+    StatusBar1->ClearNotice();
     MainWindowScanHost host(*this);
     catalogue::OpenFile(streamCatalogue, host);
 }
 
 void TForm1::Button2Click() {
+    StatusBar1->ClearNotice();
     convert::StopSound();
 }
 
 void TForm1::ListBox1DblClick() {
     if (ListBox1->ItemIndex() >= 0) {
+        StatusBar1->ClearNotice();
         MainWindowCommandHost host(*this);
         convert::PlayStream(streamCatalogue, host);
     }
@@ -116,6 +128,7 @@ void TForm1::Button3Click() {
 
 void TForm1::Button5Click() {
     if (ListBox1->ItemIndex() >= 0) {
+        StatusBar1->ClearNotice();
         MainWindowCommandHost host(*this);
         convert::ConvertStream(streamCatalogue, host);
     }
@@ -128,6 +141,7 @@ void TForm1::ListBox1KeyPress(char& key) {
 }
 
 void TForm1::Button4Click() {
+    StatusBar1->ClearNotice();
     ShowHelpSupport();
 }
 

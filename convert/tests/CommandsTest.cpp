@@ -1,14 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/Commands.h"
@@ -36,6 +39,7 @@ using convert::StopSound;
 
 using platform::SoundOutcome;
 using testsupport::EventLog;
+using testsupport::Said;
 using Arguments = std::vector<std::string>;
 
 // The commands against a program directory and a container of the test's own, with the
@@ -63,6 +67,17 @@ class CommandsTest : public ::testing::Test {
             }
             testsupport::WaitUntil(
                 [&] { return platform::CanOpenExclusively(InProgramDir("temp.wav")); });
+        };
+    }
+
+    // Lets each pause of the play command's wait last until the converter has ended or its
+    // output is complete, so that the wait ends on the next probe however fast the machine is.
+    template <class Converter>
+    void PauseUntilTheConverterIsDone(const Converter& converter) {
+        platform_.onPause = [this, &converter] {
+            testsupport::WaitUntil([&] {
+                return converter.Ended() || platform::CanOpenExclusively(InProgramDir("temp.wav"));
+            });
         };
     }
 
@@ -119,8 +134,20 @@ TEST_F(CommandsTest, PlayStopsExtractsDeletesStartsWaitsAndPlaysInThatOrder) {
     EXPECT_EQ(run.workingDirectory, testsupport::WithoutTrailingSlash(programDir_.Path()));
 }
 
-TEST_F(CommandsTest, PlayRequestFollowsAWaitThatGaveUp) {
-    testsupport::StandIn standIn(programDir_.Path(), "exit");
+// Waits, at the first pause, until the fault converter in "hang" mode holds its output open.
+void AwaitHungConverter(const testsupport::FaultConverter& converter, const std::string& output) {
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return converter.Pids().size() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return platform::IsOpenElsewhere(output); }));
+}
+
+TEST_F(CommandsTest, PlayGivesUpOnAConverterThatNeverFinishesSaysSoAndEndsIt) {
+    testsupport::FaultConverter converter(programDir_.Path(), "hang");
+    bool awaited = false;
+    platform_.onPause = [&] {
+        if (!std::exchange(awaited, true)) {
+            AwaitHungConverter(converter, InProgramDir("temp.wav"));
+        }
+    };
 
     PlayStream(container_.catalogue, host_);
 
@@ -132,9 +159,13 @@ TEST_F(CommandsTest, PlayRequestFollowsAWaitThatGaveUp) {
         }
     }
     expected.push_back("play " + InProgramDir("temp.wav"));
+    expected.push_back(
+        "notice: Cannot play \"music.big1.asf\": sx.exe did not finish within 10 seconds");
     EXPECT_EQ(log_, expected);
-    // No output at all: the sound service sounds its alert instead.
+    // The converter holds an empty output open: the sound service sounds its alert instead.
     EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedAlert});
+    ASSERT_EQ(converter.Pids().size(), 1u);
+    EXPECT_TRUE(converter.Ended()) << "the converter is ended when the play gives up on it";
 }
 
 TEST_F(CommandsTest, PlayWithTheConverterMissingHasExtractedAndDeletedBeforeTheMessage) {
@@ -150,17 +181,6 @@ TEST_F(CommandsTest, PlayWithTheConverterMissingHasExtractedAndDeletedBeforeTheM
     EXPECT_EQ(log_, (EventLog{"stop", "message Error 48: Can not find sx.exe"}));
     EXPECT_EQ(streamAtMessage, container_.StreamBytes(0));
     EXPECT_FALSE(soundAtMessage);
-}
-
-TEST_F(CommandsTest, PlayWithAConverterThatCannotStartEndsSilently) {
-    std::filesystem::copy_file(testsupport::StandInPath(), InProgramDir("sx.exe"));
-    ::chmod(InProgramDir("sx.exe").c_str(), 0644);
-
-    PlayStream(container_.catalogue, host_);
-
-    EXPECT_EQ(log_, EventLog{"stop"});
-    EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.asf")), container_.StreamBytes(0));
-    EXPECT_FALSE(testsupport::Exists(InProgramDir("temp.wav")));
 }
 
 TEST_F(CommandsTest, PlayWhoseExtractionFailsHasStoppedTheSoundAndTouchedNothing) {
@@ -207,57 +227,113 @@ TEST_F(CommandsTest, SecondPlayDuringTheWaitRunsToItsEndBeforeTheFirstGoesOn) {
     EXPECT_FALSE(standIn.Runs().at(1).outputExisted);
 }
 
-TEST_F(CommandsTest, StopDuringTheWaitDoesNotCancelThePlay) {
-    testsupport::StandIn standIn(programDir_.Path(), "slow");
-    PauseUntilOutputIsComplete(&standIn);
+TEST_F(CommandsTest, StopDuringTheWaitCancelsThePlayAndEndsTheConverter) {
+    testsupport::FaultConverter converter(programDir_.Path(), "hang");
     host_.onPump = [&] {
         host_.onPump = nullptr;
+        AwaitHungConverter(converter, InProgramDir("temp.wav"));
         StopSound();
     };
 
     PlayStream(container_.catalogue, host_);
 
-    ASSERT_EQ(Count(log_, "stop"), 2u);
+    EXPECT_EQ(log_, (EventLog{"stop", "pause 100", "pump", "stop"}));
+    EXPECT_TRUE(platform_.outcomes.empty());
+    ASSERT_EQ(converter.Pids().size(), 1u);
+    EXPECT_TRUE(converter.Ended());
+}
+
+TEST_F(CommandsTest, StopCancelsEveryPlayThatWaitsAndTheNextPlayIsNotCancelled) {
+    testsupport::StandIn standIn(programDir_.Path(), "slow");
+    int pumps = 0;
+    host_.onPump = [&] {
+        ++pumps;
+        if (pumps == 1) {
+            host_.selected = 1;
+            PlayStream(container_.catalogue, host_);  // nested: its first pump stops both
+        } else if (pumps == 2) {
+            StopSound();
+        }
+    };
+
+    PlayStream(container_.catalogue, host_);
+
+    EXPECT_EQ(Count(log_, "stop"), 3u);
+    EXPECT_TRUE(platform_.outcomes.empty());
+    EXPECT_TRUE(Said(log_).empty());
+    standIn.Release();
+    host_.onPump = nullptr;
+    // Only the next converter counts for the pauses.
+    std::filesystem::remove(InProgramDir("standin.pid"));
+    PauseUntilTheConverterIsDone(standIn);
+    log_.clear();
+
+    PlayStream(container_.catalogue, host_);
+
     EXPECT_EQ(log_.back(), "play " + InProgramDir("temp.wav"));
     EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedFile});
 }
 
-TEST_F(CommandsTest, ConvertSaysWhereWhileTheConverterStillWrites) {
+TEST_F(CommandsTest, ConvertWaitsForTheConverterWithTheBusyPointerThenSaysWhere) {
     testsupport::StandIn standIn(programDir_.Path(), "slow");
     host_.selected = 1;
-    std::size_t runsAtMessage = 99;
-    host_.onMessage = [&](const std::string&) {
-        runsAtMessage = standIn.Runs().size();
-        standIn.Release();
-    };
+    const std::string output = InProgramDir("music.big2.asf.wav");
+    std::string outputAtMessage;
+    host_.onPump = [&] { standIn.Release(); };
+    host_.onMessage = [&](const std::string&) { outputAtMessage = testsupport::ReadFile(output); };
 
     ConvertStream(container_.catalogue, host_);
 
-    const std::string output = InProgramDir("music.big2.asf.wav");
-    EXPECT_EQ(log_, EventLog{"message Information 64: File was saved to: " + output});
-    EXPECT_EQ(runsAtMessage, 0u) << "the message does not wait for the converter";
+    // The window's events are handled during the wait, under the busy pointer.
+    ASSERT_GE(log_.size(), 4u);
+    EXPECT_EQ(log_.front(), "busy");
+    EXPECT_EQ(log_[1], "pump");
+    EXPECT_EQ(log_[log_.size() - 2], "not busy");
+    EXPECT_EQ(log_.back(), "message Information 64: File was saved to: " + output);
+    EXPECT_EQ(outputAtMessage, testsupport::StandInWavFor(container_.StreamBytes(1)));
+    EXPECT_TRUE(standIn.Ended());
     EXPECT_EQ(testsupport::ReadFile(InProgramDir("toconvert.asf")), container_.StreamBytes(1));
     EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.asf")), "older stream");
     EXPECT_EQ(testsupport::ReadFile(InProgramDir("temp.wav")), "older sound");
 
-    ASSERT_TRUE(standIn.WaitForRuns(1));
     const auto run = standIn.Runs().at(0);
     EXPECT_EQ(run.arguments, (Arguments{"-wave", InProgramDir("toconvert.asf"), "-=" + output}));
     EXPECT_EQ(run.workingDirectory, testsupport::CurrentDirectory());
-    EXPECT_EQ(testsupport::ReadFile(output), testsupport::StandInWavFor(container_.StreamBytes(1)));
+}
+
+// A convert waits for its converter however long it takes; the user's other commands run
+// meanwhile, and a converter that is ended from outside is reported as such.
+TEST_F(CommandsTest, ConvertWaitsForAConverterThatHangsUntilItIsEnded) {
+    testsupport::FaultConverter converter(programDir_.Path(), "hang");
+    int pumps = 0;
+    host_.onPump = [&] {
+        ++pumps;
+        if (pumps == 1) {
+            StopSound();
+        } else if (pumps == 2) {
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return converter.Pids().size() == 1; }));
+            ::kill(converter.Pids()[0], SIGKILL);
+        }
+    };
+
+    ConvertStream(container_.catalogue, host_);
+
+    EXPECT_GE(pumps, 2);
+    EXPECT_EQ(Said(log_), EventLog{"failure box: Cannot convert \"music.big1.asf\": sx.exe "
+                                   "crashed (Killed, signal 9)"});
+    EXPECT_EQ(Count(log_, "stop"), 1u);
+    EXPECT_EQ(log_.back(), Said(log_).back());
 }
 
 TEST_F(CommandsTest, ConvertTwiceStartsTheConverterTwiceOnTheSameOutput) {
     testsupport::StandIn standIn(programDir_.Path(), "wav");
 
     ConvertStream(container_.catalogue, host_);
-    ASSERT_TRUE(standIn.WaitForRuns(1));
     ConvertStream(container_.catalogue, host_);
-    ASSERT_TRUE(standIn.WaitForRuns(2));
 
     const std::string message =
         "message Information 64: File was saved to: " + InProgramDir("music.big1.asf.wav");
-    EXPECT_EQ(log_, (EventLog{message, message}));
+    EXPECT_EQ(Said(log_), (EventLog{message, message}));
     const auto runs = standIn.Runs();
     EXPECT_EQ(runs.at(0).arguments, runs.at(1).arguments);
     EXPECT_TRUE(runs.at(1).outputExisted) << "the older output is left for the converter";
@@ -270,23 +346,12 @@ TEST_F(CommandsTest, ConvertWithTheConverterMissingOnlyExtractsAndSaysSo) {
     EXPECT_EQ(testsupport::ReadFile(InProgramDir("toconvert.asf")), container_.StreamBytes(0));
 }
 
-TEST_F(CommandsTest, ConvertWithAConverterThatCannotStartShowsNothing) {
-    testsupport::WriteFile(InProgramDir("sx.exe"), "not a program");
-    ::chmod(InProgramDir("sx.exe").c_str(), 0755);
-
-    ConvertStream(container_.catalogue, host_);
-
-    EXPECT_TRUE(log_.empty());
-    EXPECT_EQ(testsupport::ReadFile(InProgramDir("toconvert.asf")), container_.StreamBytes(0));
-}
-
 TEST_F(CommandsTest, ConvertOutputNamedAfterARowWithQuotesLandsExactlyThere) {
     testsupport::StandIn standIn(programDir_.Path(), "wav");
     const std::string row = "say \"hi\" -=\"x\\\" m\xC3\xBAsica.big1.asf";
     host_.rows = {row};
 
     ConvertStream(container_.catalogue, host_);
-    ASSERT_TRUE(standIn.WaitForRuns(1));
 
     const std::string output = InProgramDir(row + ".wav");
     EXPECT_EQ(testsupport::ReadFile(output), testsupport::StandInWavFor(container_.StreamBytes(0)));
@@ -294,8 +359,131 @@ TEST_F(CommandsTest, ConvertOutputNamedAfterARowWithQuotesLandsExactlyThere) {
     for (const auto& entry : std::filesystem::directory_iterator(programDir_.Path())) {
         names.insert(entry.path().filename().string());
     }
-    EXPECT_EQ(names, (std::set<std::string>{"sx.exe", "standin.mode", "standin.log", "temp.asf",
-                                            "temp.wav", "toconvert.asf", row + ".wav"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"sx.exe", "standin.mode", "standin.log", "standin.pid",
+                                     "temp.asf", "temp.wav", "toconvert.asf", row + ".wav"}));
+}
+
+// What each kind of converter leads to: the play's notice and sound, and the convert's box.
+struct OutcomeCase {
+    const char* name;
+    // Installs sx.exe in the program directory and gives what tells when it has ended.
+    std::function<std::function<bool()>(const std::string& programDir)> install;
+    std::string reason;  // after Cannot play "<row>": ; empty when it plays
+    SoundOutcome sound;
+    // After Cannot convert "<row>": , with <dir> for the program directory; empty when it
+    // converts.
+    std::string convertReason;
+
+    friend void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::function<std::function<bool()>(const std::string&)> StandInIn(const char* mode) {
+    return [mode](const std::string& dir) {
+        auto standIn = std::make_shared<testsupport::StandIn>(dir, mode);
+        return [standIn] { return standIn->Ended(); };
+    };
+}
+
+std::function<std::function<bool()>(const std::string&)> FaultConverterIn(const char* mode) {
+    return [mode](const std::string& dir) {
+        auto converter = std::make_shared<testsupport::FaultConverter>(dir, mode);
+        return [converter] { return converter->Ended(); };
+    };
+}
+
+// A file sx.exe that the system refuses to run, which has ended as soon as it is there.
+std::function<std::function<bool()>(const std::string&)> Unstartable(const char* content,
+                                                                     mode_t mode) {
+    return [content, mode](const std::string& dir) {
+        testsupport::WriteFile(dir + "sx.exe", content);
+        ::chmod((dir + "sx.exe").c_str(), mode);
+        return [] { return true; };
+    };
+}
+
+class ConverterOutcomeTest : public CommandsTest,
+                             public ::testing::WithParamInterface<OutcomeCase> {
+  protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        // An older output of the convert command, which must not pass for a new one.
+        testsupport::WriteFile(InProgramDir("music.big1.asf.wav"), "older conversion");
+        const auto ended = GetParam().install(programDir_.Path());
+        platform_.onPause = [this, ended] {
+            testsupport::WaitUntil(
+                [&] { return ended() || platform::CanOpenExclusively(InProgramDir("temp.wav")); });
+        };
+    }
+};
+
+TEST_P(ConverterOutcomeTest, PlayTellsAtOnceWhyNothingPlays) {
+    PlayStream(container_.catalogue, host_);
+
+    EXPECT_LE(Count(log_, "pause 100"), 1u)
+        << "the wait ends at the probe after the converter's end";
+    const std::string& reason = GetParam().reason;
+    EXPECT_EQ(Said(log_), reason.empty()
+                              ? EventLog{}
+                              : EventLog{"notice: Cannot play \"music.big1.asf\": " + reason});
+    EXPECT_EQ(platform_.outcomes, std::vector{GetParam().sound});
+}
+
+TEST_P(ConverterOutcomeTest, ConvertSaysWhereOnlyWhenTheConverterSucceeded) {
+    ConvertStream(container_.catalogue, host_);
+
+    const std::string output = InProgramDir("music.big1.asf.wav");
+    std::string reason = GetParam().convertReason;
+    if (const auto at = reason.find("<dir>"); at != std::string::npos) {
+        reason.replace(at, 5, programDir_.Path());
+    }
+    EXPECT_EQ(Said(log_),
+              reason.empty()
+                  ? EventLog{"message Information 64: File was saved to: " + output}
+                  : EventLog{"failure box: Cannot convert \"music.big1.asf\": " + reason});
+    EXPECT_EQ(log_.back(), Said(log_).back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Converters, ConverterOutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"ExitsWithZeroAndWritesTheFile", StandInIn("wav"), "", SoundOutcome::PlayedFile,
+                    ""},
+        OutcomeCase{"ExitsWithOneAndAMessage", StandInIn("fail"), testsupport::kStandInFailure,
+                    SoundOutcome::PlayedAlert, testsupport::kStandInFailure},
+        OutcomeCase{"ExitsWithOneSilently", StandInIn("mute"), "sx.exe failed with exit status 1",
+                    SoundOutcome::PlayedAlert, "sx.exe failed with exit status 1"},
+        OutcomeCase{"ExitsWithZeroWithoutWriting", StandInIn("exit"),
+                    "sx.exe finished without writing \"temp.wav\"", SoundOutcome::PlayedAlert,
+                    "sx.exe finished without writing \"<dir>music.big1.asf.wav\""},
+        OutcomeCase{"CannotBeStarted", Unstartable("#!/bin/sh\n", 0644),
+                    "sx.exe could not be started: Permission denied", SoundOutcome::PlayedAlert,
+                    "sx.exe could not be started: Permission denied"},
+        OutcomeCase{"IsNoProgram", Unstartable("MZ this is no program here", 0755),
+                    "sx.exe could not be started: Exec format error", SoundOutcome::PlayedAlert,
+                    "sx.exe could not be started: Exec format error"},
+        OutcomeCase{"Crashes", FaultConverterIn("crash"), "sx.exe crashed (Aborted, signal 6)",
+                    SoundOutcome::PlayedAlert, "sx.exe crashed (Aborted, signal 6)"},
+        OutcomeCase{"WritesAnUnplayableWav", FaultConverterIn("badwav"),
+                    "temp.wav cannot be played: Unknown WAVE format tag: 0x1234",
+                    SoundOutcome::PlayedAlert, ""}),
+    [](const ::testing::TestParamInfo<OutcomeCase>& row) { return std::string(row.param.name); });
+
+TEST_F(CommandsTest, PlayWithoutASoundDeviceSaysSoWithTheSoundSystemsReason) {
+    testsupport::StandIn standIn(programDir_.Path(), "wav");
+    PauseUntilTheConverterIsDone(standIn);
+    platform::CloseSoundService();
+    const char* driver = ::getenv("SDL_AUDIODRIVER");
+    const std::string savedDriver = driver != nullptr ? driver : "";
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+
+    PlayStream(container_.catalogue, host_);
+
+    platform::CloseSoundService();
+    ::setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+    EXPECT_EQ(Said(log_), EventLog{"notice: Cannot play \"music.big1.asf\": no sound device: "
+                                   "Audio target 'no-such-driver' not available"});
+    EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::NoDevice});
 }
 
 // --- A program directory that takes no files: the user's own folders -------------------------
@@ -321,7 +509,7 @@ class UserFoldersTest : public CommandsTest {
     // What the program directory held before the command, with the stand-in's own files.
     std::set<std::string> ProgramDirWithStandIn() const {
         auto names = programBefore_;
-        names.insert({"sx.exe", "standin.mode", "standin.log"});
+        names.insert({"sx.exe", "standin.mode", "standin.log", "standin.pid"});
         return names;
     }
 
@@ -360,7 +548,7 @@ TEST_F(UserFoldersTest, ConvertWritesIntoKestrinInTheMusicFolderAndSaysSo) {
 
     const std::string input = user_.cache + "kestrin/toconvert.asf";
     const std::string output = user_.music + "Kestrin/music.big2.asf.wav";
-    EXPECT_EQ(log_, EventLog{"message Information 64: File was saved to: " + output});
+    EXPECT_EQ(Said(log_), EventLog{"message Information 64: File was saved to: " + output});
     ASSERT_TRUE(standIn.WaitForRuns(1));
     EXPECT_EQ(standIn.Runs().at(0).arguments, (Arguments{"-wave", input, "-=" + output}));
     EXPECT_EQ(testsupport::ReadFile(input), container_.StreamBytes(1));
@@ -400,6 +588,7 @@ TEST_P(OtherPlayerTest, IsRefusedAsBusyWithoutTouchingAFileOfTheOther) {
     // Once the other player is done, the folder is this one's.
     otherPlayer.Release();
     log_.clear();
+    PauseUntilTheConverterIsDone(standIn);
     GetParam().command(container_.catalogue, host_);
     EXPECT_TRUE(standIn.WaitForRuns(1));
 }

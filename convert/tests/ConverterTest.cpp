@@ -3,15 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "convert/ConverterFailure.h"
 #include "convert/ConverterLaunch.h"
 #include "convert/OutputWait.h"
-#include "platform/system/Launch.h"
+#include "platform/system/CommandLine.h"
 #include "tests/support/CommandContainer.h"
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FailureText.h"
@@ -24,11 +26,11 @@
 
 namespace {
 
-using convert::ConverterOutcome;
 using convert::ConverterParameters;
 using convert::FileIsFree;
 using convert::LaunchForm;
 using convert::RunConverter;
+using convert::WaitEnd;
 using convert::WaitForOutput;
 
 using testsupport::EventLog;
@@ -90,10 +92,13 @@ class RunConverterTest : public ::testing::Test {
 TEST_F(RunConverterTest, PlayFormRunsTheBareNameInTheProgramDirectoryOnBareNames) {
     testsupport::StandIn standIn(programDir_.Path(), "exit");
 
-    EXPECT_EQ(RunConverter(host_, LaunchForm::Play, InProgramDir(), "temp.asf", "temp.wav"),
-              ConverterOutcome::Started);
+    const auto converter =
+        RunConverter(host_, LaunchForm::Play, InProgramDir(), "temp.asf", "temp.wav");
 
-    ASSERT_TRUE(standIn.WaitForRuns(1));
+    ASSERT_NE(converter, nullptr);
+    ASSERT_TRUE(converter->Started());
+    converter->Wait([] {});
+    ASSERT_EQ(standIn.Runs().size(), 1u);
     const auto run = standIn.Runs().at(0);
     EXPECT_EQ(run.arguments, (Arguments{"-wave", "temp.asf", "-=temp.wav"}));
     EXPECT_EQ(run.workingDirectory, testsupport::WithoutTrailingSlash(programDir_.Path()));
@@ -104,12 +109,14 @@ TEST_F(RunConverterTest, PlayFormRunsTheFullPathInATemporaryFolderElsewhereOnBar
     testsupport::StandIn standIn(programDir_.Path(), "exit");
     const testsupport::ScratchDirectory temporary;
 
-    EXPECT_EQ(RunConverter(host_, LaunchForm::Play,
-                           {programDir_.Path(), temporary.Path(), programDir_.Path()}, "temp.asf",
-                           "temp.wav"),
-              ConverterOutcome::Started);
+    const auto converter = RunConverter(host_, LaunchForm::Play,
+                                        {programDir_.Path(), temporary.Path(), programDir_.Path()},
+                                        "temp.asf", "temp.wav");
 
-    ASSERT_TRUE(standIn.WaitForRuns(1));
+    ASSERT_NE(converter, nullptr);
+    ASSERT_TRUE(converter->Started());
+    converter->Wait([] {});
+    ASSERT_EQ(standIn.Runs().size(), 1u);
     const auto run = standIn.Runs().at(0);
     EXPECT_EQ(run.arguments, (Arguments{"-wave", "temp.asf", "-=temp.wav"}));
     EXPECT_EQ(run.workingDirectory, testsupport::WithoutTrailingSlash(temporary.Path()));
@@ -120,10 +127,11 @@ TEST_F(RunConverterTest, ConvertFormRunsTheFullPathInTheCurrentDirectoryOnExactN
     const std::string input = programDir_ / "toconvert.asf";
     const std::string output = programDir_ / "say \"hi\" \\ m\xC3\xBAsica.big1.asf.wav";
 
-    EXPECT_EQ(RunConverter(host_, LaunchForm::Convert, InProgramDir(), input, output),
-              ConverterOutcome::Started);
+    const auto converter = RunConverter(host_, LaunchForm::Convert, InProgramDir(), input, output);
 
-    ASSERT_TRUE(standIn.WaitForRuns(1));
+    ASSERT_NE(converter, nullptr);
+    converter->Wait([] {});
+    ASSERT_EQ(standIn.Runs().size(), 1u);
     const auto run = standIn.Runs().at(0);
     EXPECT_EQ(run.arguments, (Arguments{"-wave", input, "-=" + output}));
     EXPECT_EQ(run.workingDirectory, testsupport::CurrentDirectory());
@@ -132,7 +140,8 @@ TEST_F(RunConverterTest, ConvertFormRunsTheFullPathInTheCurrentDirectoryOnExactN
 struct UnusableConverterCase {
     const char* name;
     std::function<void(const std::string& converterPath)> arrange;
-    ConverterOutcome outcome;
+    bool present;    // false: "Can not find sx.exe", and no converter at all
+    int startError;  // why a present converter could not start
     EventLog messages;
 
     friend void PrintTo(const UnusableConverterCase& c, std::ostream* os) { *os << c.name; }
@@ -146,8 +155,12 @@ TEST_P(UnusableConverterTest, StartsNothing) {
 
     for (const LaunchForm form : {LaunchForm::Play, LaunchForm::Convert}) {
         log_.clear();
-        EXPECT_EQ(RunConverter(host_, form, InProgramDir(), "temp.asf", "temp.wav"),
-                  GetParam().outcome);
+        const auto converter = RunConverter(host_, form, InProgramDir(), "temp.asf", "temp.wav");
+        EXPECT_EQ(converter != nullptr, GetParam().present);
+        if (converter != nullptr) {
+            EXPECT_FALSE(converter->Started());
+            EXPECT_EQ(converter->StartError(), GetParam().startError);
+        }
         EXPECT_EQ(log_, GetParam().messages);
     }
 }
@@ -157,32 +170,69 @@ const EventLog kMissingMessage = {"message Error 48: Can not find sx.exe"};
 INSTANTIATE_TEST_SUITE_P(
     Converters, UnusableConverterTest,
     ::testing::Values(
-        UnusableConverterCase{"NoFile", [](const std::string&) {}, ConverterOutcome::Missing,
-                              kMissingMessage},
+        UnusableConverterCase{"NoFile", [](const std::string&) {}, false, 0, kMissingMessage},
         UnusableConverterCase{
             "Directory", [](const std::string& path) { std::filesystem::create_directory(path); },
-            ConverterOutcome::Missing, kMissingMessage},
+            false, 0, kMissingMessage},
         UnusableConverterCase{
             "LinkToNothing",
             [](const std::string& path) { std::filesystem::create_symlink(path + ".gone", path); },
-            ConverterOutcome::Missing, kMissingMessage},
+            false, 0, kMissingMessage},
         UnusableConverterCase{"NotExecutable",
                               [](const std::string& path) {
                                   std::filesystem::copy_file(testsupport::StandInPath(), path);
                                   ::chmod(path.c_str(), 0644);
                               },
-                              ConverterOutcome::NotStarted,
+                              true,
+                              EACCES,
                               {}},
         UnusableConverterCase{"NotAProgram",
                               [](const std::string& path) {
                                   testsupport::WriteFile(path, "MZ this is no program here");
                                   ::chmod(path.c_str(), 0755);
                               },
-                              ConverterOutcome::NotStarted,
+                              true,
+                              ENOEXEC,
                               {}}),
     [](const ::testing::TestParamInfo<UnusableConverterCase>& row) {
         return std::string(row.param.name);
     });
+
+struct MessageCase {
+    const char* name;
+    std::string errorText;
+    std::string message;
+
+    friend void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ConverterMessageTest : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(ConverterMessageTest, IsTheFirstLineWithoutTheConvertersTagAndTheInputName) {
+    EXPECT_EQ(convert::ConverterMessage(GetParam().errorText, "/opt/k/toconvert.asf"),
+              GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConverterMessageTest,
+    ::testing::Values(
+        MessageCase{"ReasonAboutTheInput",
+                    "sx.exe: \"/opt/k/toconvert.asf\": codec 0x1A (ATRAC3) is not supported by "
+                    "this converter\n",
+                    "codec 0x1A (ATRAC3) is not supported by this converter"},
+        // The output's name is the user's own file: it stays.
+        MessageCase{"ReasonAboutTheOutput",
+                    "sx.exe: cannot create output \"/opt/k/a.wav\": Permission denied\n",
+                    "cannot create output \"/opt/k/a.wav\": Permission denied"},
+        MessageCase{"AnotherInputNameStays", "sx.exe: \"other.asf\": unknown codec 0x2A\n",
+                    "\"other.asf\": unknown codec 0x2A"},
+        MessageCase{"FirstLineOnly",
+                    "sx.exe: missing -=<output.wav>\nUsage: sx.exe -wave <input stream> ...\n",
+                    "missing -=<output.wav>"},
+        MessageCase{"LeadingBlankLinesAndCarriageReturn", "\n\r\nsx.exe: broken\r\nmore", "broken"},
+        MessageCase{"Untagged", "Segmentation fault", "Segmentation fault"},
+        MessageCase{"Nothing", "", ""}, MessageCase{"OnlyNewlines", "\n\n", ""}),
+    [](const ::testing::TestParamInfo<MessageCase>& row) { return std::string(row.param.name); });
 
 TEST(FileIsFree, IsTrueOnlyForAnExistingFileThatNobodyHasOpen) {
     testsupport::ScratchDirectory dir;
@@ -199,12 +249,17 @@ TEST(FileIsFree, IsTrueOnlyForAnExistingFileThatNobodyHasOpen) {
     EXPECT_EQ(testsupport::ReadFile(path), "RIFF");
 }
 
-// How the output shows up during the wait, and the pauses and event passes that follow.
+// How the output shows up during the wait, what the converter and the user do meanwhile, and
+// the pauses and event passes that follow.
 struct WaitCase {
     const char* name;
     // Called before the wait and at every pause with the number of pauses so far.
     std::function<void(const std::string& path, int pauses)> output;
+    int converterEndsAtPause;  // -1: it runs on
+    int exitCode;              // the converter's, when it ends
+    int cancelAtPump;          // -1: never
     int pauses;
+    WaitEnd end;
 
     friend void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -212,27 +267,41 @@ struct WaitCase {
 class WaitForOutputTest : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(WaitForOutputTest, ProbesPausesAndPumpsInTurn) {
+    const WaitCase& c = GetParam();
     testsupport::ScratchDirectory dir;
     const std::string path = dir / "temp.wav";
     EventLog log;
     testsupport::RecordingCommandHost host(log);
     testsupport::ControlledPlatform platform(dir.Path(), log);
+    // A converter that runs until the test lets it end.
+    platform::ChildProcess converter(
+        "/bin/sh", {"-c", "while [ ! -e end ]; do sleep 0.01; done; exit $(cat end)"}, dir.Path());
     int pauses = 0;
-    GetParam().output(path, pauses);
-    platform.onPause = [&] { GetParam().output(path, ++pauses); };
+    int pumps = 0;
+    c.output(path, pauses);
+    platform.onPause = [&] {
+        c.output(path, ++pauses);
+        if (pauses == c.converterEndsAtPause) {
+            testsupport::WriteFile(dir / "end", std::to_string(c.exitCode));
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return !converter.Running(); }));
+        }
+    };
+    host.onPump = [&] { ++pumps; };
 
-    WaitForOutput(path, host);
+    const WaitEnd end =
+        WaitForOutput(path, converter, host, [&] { return pumps == c.cancelAtPump; });
 
     // The first probe comes at once; every pause is followed by one pass of events, except
     // the 101st, after which the wait gives up without probing again.
     EventLog expected;
-    for (int i = 0; i < GetParam().pauses; ++i) {
+    for (int i = 0; i < c.pauses; ++i) {
         expected.push_back("pause 100");
         if (i < 100) {
             expected.push_back("pump");
         }
     }
     EXPECT_EQ(log, expected);
+    EXPECT_EQ(end, c.end);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -243,23 +312,23 @@ INSTANTIATE_TEST_SUITE_P(
                                        testsupport::WriteFile(path, "RIFF");
                                    }
                                },
-                               0},
+                               -1, 0, -1, 0, WaitEnd::OutputReady},
                       WaitCase{"CompletedDuringTheThirdPause",
                                [](const std::string& path, int pauses) {
                                    if (pauses == 3) {
                                        testsupport::WriteFile(path, "RIFF");
                                    }
                                },
-                               3},
+                               -1, 0, -1, 3, WaitEnd::OutputReady},
                       WaitCase{"CompletedDuringTheLastPauseStillGivesUp",
                                [](const std::string& path, int pauses) {
                                    if (pauses == 101) {
                                        testsupport::WriteFile(path, "RIFF");
                                    }
                                },
-                               101},
+                               -1, 0, -1, 101, WaitEnd::GaveUp},
                       WaitCase{"NeverWrittenGivesUpAfterTheHundredAndFirstProbe",
-                               [](const std::string&, int) {}, 101},
+                               [](const std::string&, int) {}, -1, 0, -1, 101, WaitEnd::GaveUp},
                       WaitCase{"ReadOnlyNeverBecomesFree",
                                [](const std::string& path, int pauses) {
                                    if (pauses == 0) {
@@ -267,7 +336,35 @@ INSTANTIATE_TEST_SUITE_P(
                                        ::chmod(path.c_str(), 0444);
                                    }
                                },
-                               101}),
+                               -1, 0, -1, 101, WaitEnd::GaveUp},
+                      WaitCase{"ConverterEndsWithoutOutputEndsTheWaitAtTheNextProbe",
+                               [](const std::string&, int) {}, 2, 0, -1, 2,
+                               WaitEnd::ConverterEnded},
+                      WaitCase{"ConverterEndsAfterItsOutputIsComplete",
+                               [](const std::string& path, int pauses) {
+                                   if (pauses == 2) {
+                                       testsupport::WriteFile(path, "RIFF");
+                                   }
+                               },
+                               2, 0, -1, 2, WaitEnd::OutputReady},
+                      WaitCase{"ConverterEndsLeavingAReadOnlyOutput",
+                               [](const std::string& path, int pauses) {
+                                   if (pauses == 0) {
+                                       testsupport::WriteFile(path, "RIFF");
+                                       ::chmod(path.c_str(), 0444);
+                                   }
+                               },
+                               1, 0, -1, 1, WaitEnd::ConverterEnded},
+                      // A crash may leave a file cut short, which nobody holds any more.
+                      WaitCase{"ConverterFailsLeavingAnOutput",
+                               [](const std::string& path, int pauses) {
+                                   if (pauses == 1) {
+                                       testsupport::WriteFile(path, "RIF");
+                                   }
+                               },
+                               1, 1, -1, 1, WaitEnd::ConverterEnded},
+                      WaitCase{"CancelledInTheSecondEventPass", [](const std::string&, int) {}, -1,
+                               0, 2, 2, WaitEnd::Cancelled}),
     [](const ::testing::TestParamInfo<WaitCase>& row) { return std::string(row.param.name); });
 
 // A converter that never lets go of its output never has it taken as finished: the wait runs
@@ -276,12 +373,13 @@ TEST(WaitForOutput, GivesUpAfterTheLastProbeWhileAnotherProcessHoldsTheOutputOpe
     testsupport::ScratchDirectory dir;
     const std::string path = dir / "temp.wav";
     testsupport::WriteFile(path, "RIFF");
-    testsupport::HeldByOtherProcess converter(path, O_WRONLY);
+    testsupport::HeldByOtherProcess holder(path, O_WRONLY);
     EventLog log;
     testsupport::RecordingCommandHost host(log);
     testsupport::ControlledPlatform platform(dir.Path(), log);
+    platform::ChildProcess converter("/bin/sh", {"-c", "exec sleep 600"}, std::nullopt);
 
-    WaitForOutput(path, host);
+    EXPECT_EQ(WaitForOutput(path, converter, host, [] { return false; }), WaitEnd::GaveUp);
 
     EXPECT_EQ(std::count(log.begin(), log.end(), "pause 100"), 101);
     EXPECT_EQ(std::count(log.begin(), log.end(), "pump"), 100);

@@ -1,9 +1,13 @@
 // The play and convert commands with the real converter sx.exe, on streams made by the
-// converter's test encoder, which also knows the samples that must come out.
+// converter's test encoder, which also knows the samples that must come out, and on a stream
+// in a codec that the converter does not decode.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +27,35 @@ namespace {
 
 using catalogue::StreamCatalogue;
 
+constexpr const char* kAtrac3Refused = "codec 0x1A (ATRAC3) is not supported by this converter";
+
 std::vector<std::uint8_t> Bytes(const std::string& text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// True while a process other than this one works in directory, as the converter of the play
+// command does; a process that has ended counts as gone, reaped or not.
+bool ProcessWorksIn(const std::string& directory) {
+    const std::string wanted = testsupport::WithoutTrailingSlash(directory);
+    DIR* processes = ::opendir("/proc");
+    bool found = false;
+    while (const dirent* process = processes != nullptr ? ::readdir(processes) : nullptr) {
+        const std::string name = process->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos ||
+            name == std::to_string(::getpid())) {
+            continue;
+        }
+        std::error_code error;
+        const auto cwd = std::filesystem::read_symlink("/proc/" + name + "/cwd", error);
+        if (!error && cwd == wanted && testsupport::ProcessRunning(std::stoi(name))) {
+            found = true;
+            break;
+        }
+    }
+    if (processes != nullptr) {
+        ::closedir(processes);
+    }
+    return found;
 }
 
 class RealConverterTest : public ::testing::Test {
@@ -38,12 +69,27 @@ class RealConverterTest : public ::testing::Test {
         stream_ = testsupport::EncodeStream(recipe_);
         const std::string filler(1000, 'x');
         const std::string bytes(stream_.bytes.begin(), stream_.bytes.end());
+        // The encoder's ignored priority tag (06 01 65) after "PT" and the platform becomes
+        // the codec tag of ATRAC3.
+        std::string atrac3 = bytes;
+        ASSERT_EQ(atrac3[12], '\x06');
+        atrac3[12] = '\xA0';
+        atrac3[14] = '\x1A';
+        const auto start = static_cast<std::int64_t>(filler.size());
+        const auto length = static_cast<std::int64_t>(bytes.size());
         catalogue_.ContainerPath = containerDir_ / "music.big";
-        catalogue_.StreamStarts = {static_cast<std::int64_t>(filler.size())};
-        catalogue_.StreamEnds = {static_cast<std::int64_t>(filler.size() + bytes.size())};
-        catalogue_.StreamCount = catalogue_.EndCount = 1;
-        testsupport::WriteFile(catalogue_.ContainerPath, filler + bytes + filler);
-        host_.rows = {"music.big1.asf"};
+        catalogue_.StreamStarts = {start, 2 * start + length};
+        catalogue_.StreamEnds = {start + length, 2 * start + 2 * length};
+        catalogue_.StreamCount = catalogue_.EndCount = 2;
+        testsupport::WriteFile(catalogue_.ContainerPath, filler + bytes + filler + atrac3);
+        host_.rows = {"music.big1.asf", "music.big2.asf"};
+        // Each pause of the play's wait lasts until the converter is done.
+        platform_.onPause = [this] {
+            testsupport::WaitUntil([&] {
+                return !ProcessWorksIn(programDir_.Path()) ||
+                       platform::CanOpenExclusively(programDir_ / "temp.wav");
+            });
+        };
     }
 
     // The samples in a WAV file, checked against what the encoder says must come out.
@@ -54,6 +100,14 @@ class RealConverterTest : public ::testing::Test {
         EXPECT_EQ(wav.channels, recipe_.channels);
         EXPECT_EQ(wav.sampleRate, stream_.sampleRate);
         EXPECT_EQ(wav.samples, testsupport::ToWavOrder(stream_.expected, recipe_.channels));
+    }
+
+    std::set<std::string> ProgramDirectoryNames() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(programDir_.Path())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
     }
 
     testsupport::ScratchDirectory containerDir_;
@@ -67,15 +121,11 @@ class RealConverterTest : public ::testing::Test {
 };
 
 TEST_F(RealConverterTest, PlayDecodesTheStreamAndPlaysTheResult) {
-    platform_.onPause = [this] {
-        testsupport::WaitUntil(
-            [&] { return platform::CanOpenExclusively(programDir_ / "temp.wav"); });
-    };
-
     PlayStream(catalogue_, host_);
 
     EXPECT_EQ(log_.back(), "play " + programDir_ / "temp.wav");
     EXPECT_EQ(platform_.outcomes, std::vector{platform::SoundOutcome::PlayedFile});
+    EXPECT_TRUE(testsupport::Said(log_).empty());
     ExpectDecodedStream(programDir_ / "temp.wav");
 }
 
@@ -83,9 +133,45 @@ TEST_F(RealConverterTest, ConvertLeavesTheDecodedStreamBesideTheProgram) {
     ConvertStream(catalogue_, host_);
 
     const std::string output = programDir_ / "music.big1.asf.wav";
-    EXPECT_EQ(log_, testsupport::EventLog{"message Information 64: File was saved to: " + output});
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return platform::CanOpenExclusively(output); }));
+    EXPECT_EQ(testsupport::Said(log_),
+              testsupport::EventLog{"message Information 64: File was saved to: " + output});
     ExpectDecodedStream(output);
+}
+
+TEST_F(RealConverterTest, PlayOfAStreamTheConverterRefusesSaysWhyAtOnce) {
+    host_.selected = 1;
+
+    PlayStream(catalogue_, host_);
+
+    EXPECT_EQ(testsupport::Said(log_),
+              testsupport::EventLog{"notice: Cannot play \"music.big2.asf\": " +
+                                    std::string(kAtrac3Refused)});
+    EXPECT_LE(std::count(log_.begin(), log_.end(), "pause 100"), 1);
+    EXPECT_EQ(platform_.outcomes, std::vector{platform::SoundOutcome::PlayedAlert});
+    EXPECT_FALSE(testsupport::Exists(programDir_ / "temp.wav"));
+}
+
+// The convert command names its output after the row, whatever the row holds; a conversion
+// that fails leaves an older file of that name as it was, and nothing else behind.
+TEST_F(RealConverterTest, FailedConversionSaysWhyAndKeepsTheOlderFileOfThatName) {
+    for (const std::string row :
+         {"music.big2.asf", "say \"hi\" -=\"x\\\" m\xC3\xBAsica.big2.asf"}) {
+        log_.clear();
+        host_.rows[1] = row;
+        host_.selected = 1;
+        const std::string output = programDir_ / (row + ".wav");
+        testsupport::WriteFile(output, "older conversion");
+        const std::set<std::string> before = ProgramDirectoryNames();
+
+        ConvertStream(catalogue_, host_);
+
+        EXPECT_EQ(testsupport::Said(log_), testsupport::EventLog{"failure box: Cannot convert \"" +
+                                                                 row + "\": " + kAtrac3Refused});
+        EXPECT_EQ(testsupport::ReadFile(output), "older conversion") << row;
+        std::set<std::string> expected = before;
+        expected.insert("toconvert.asf");
+        EXPECT_EQ(ProgramDirectoryNames(), expected) << row;
+    }
 }
 
 }  // namespace

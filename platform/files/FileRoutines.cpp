@@ -61,6 +61,15 @@ FileKind KindOfFile(const std::string& path) {
     return KindOfMode(info.st_mode);
 }
 
+std::optional<FileVersion> FileVersionOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec,
+                       info.st_mtim.tv_nsec};
+}
+
 bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -24,6 +26,23 @@ FileKind KindOfFile(const std::string& path);
 
 // The kind given by a file mode (st_mode).
 FileKind KindOfMode(unsigned mode);
+// What tells the file that stands at path apart from one written there later: which file it is
+// (the entry itself, a link not followed), its size and the time its content last changed.
+// A file replaced by renaming another onto its name always differs; one rewritten in place
+// differs unless size and time both came out the same, which the system's coarse clock allows
+// for writes made within a few milliseconds.
+struct FileVersion {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileVersion&) const = default;
+};
+
+// The version of what stands at path; nothing when nothing does.
+std::optional<FileVersion> FileVersionOf(const std::string& path);
 
 // Removes the file; false when there was none or it could not be removed.
 bool DeleteFile(const std::string& path);

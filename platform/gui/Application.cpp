@@ -1,6 +1,7 @@
 #include "platform/gui/Application.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QIcon>
 #include <QWidget>
@@ -113,6 +114,14 @@ void TApplication::Terminate() {
 
 void TApplication::ProcessMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::BeginBusyCursor() {
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+}
+
+void TApplication::EndBusyCursor() {
+    QApplication::restoreOverrideCursor();
 }
 
 QWidget* TApplication::DialogOwner() const {

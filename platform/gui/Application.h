@@ -63,6 +63,11 @@ class TApplication {
     // Handles every pending event, then returns.
     void ProcessMessages();
 
+    // Shows the busy pointer (an arrow with an hourglass: the program works, and still takes
+    // input) over every window of the program until the matching EndBusyCursor; calls nest.
+    void BeginBusyCursor();
+    void EndBusyCursor();
+
     // A modal message box with an OK button over the active window; flags as in DialogSeam.h.
     int MessageBox(const std::string& text, const std::string& caption, int flags);
 

@@ -113,11 +113,28 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), panel_(new QLabel(
 
 void TStatusBar::SetPanelText(const std::string& text) {
     text_ = text;
-    panel_->setText(QString::fromStdString(text));
+    notice_.reset();
+    Show();
 }
 
 std::string TStatusBar::PanelText() const {
-    return text_;
+    return notice_ ? *notice_ : text_;
+}
+
+void TStatusBar::ShowNotice(const std::string& text) {
+    notice_ = text;
+    Show();
+}
+
+void TStatusBar::ClearNotice() {
+    if (notice_) {
+        notice_.reset();
+        Show();
+    }
+}
+
+void TStatusBar::Show() {
+    panel_->setText(QString::fromStdString(PanelText()));
 }
 
 }  // namespace platform

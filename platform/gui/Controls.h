@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/files/ProgressModel.h"
@@ -55,18 +56,26 @@ class TProgressBar : public QProgressBar {
 };
 
 // A status bar with one text panel that reaches the right edge, and no size grip. It uses the
-// desktop's status-bar font rather than the form's.
+// desktop's status-bar font rather than the form's. A notice takes the panel's place until it
+// is cleared, when the panel's text shows again, or until the panel is given a new text.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
   public:
     explicit TStatusBar(QWidget* parent);
 
     void SetPanelText(const std::string& text);
+    // What the panel shows: the notice while there is one, else the panel's text.
     std::string PanelText() const;
 
+    void ShowNotice(const std::string& text);
+    void ClearNotice();
+
   private:
+    void Show();
+
     QLabel* panel_;
     std::string text_;
+    std::optional<std::string> notice_;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,21 +45,28 @@ class SoundService {
         }
     }
 
-    SoundOutcome Play(const char* name, bool alertAllowed, bool waitForEnd) {
+    struct Result {
+        SoundOutcome outcome;
+        std::string reason;
+    };
+
+    Result Play(const char* name, bool alertAllowed, bool waitForEnd) {
         Stop();
         if (!OpenAudio()) {
-            return SoundOutcome::NothingPlayed;
+            return {SoundOutcome::NoDevice, audioError_};
         }
-        SoundOutcome outcome = SoundOutcome::NothingPlayed;
-        if (StartFile(name)) {
-            outcome = SoundOutcome::PlayedFile;
-        } else if (alertAllowed && StartAlert()) {
-            outcome = SoundOutcome::PlayedAlert;
+        Result result = StartFile(name);
+        if (result.outcome != SoundOutcome::NothingPlayed || !alertAllowed) {
+            return Finish(result, waitForEnd);
         }
-        if (waitForEnd && outcome != SoundOutcome::NothingPlayed) {
-            WaitForEnd();
+        Result alert = StartAlert();
+        if (alert.outcome == SoundOutcome::NoDevice) {
+            return alert;
         }
-        return outcome;
+        // The reason stays the file's: the alert stands in for it.
+        result.outcome = alert.outcome == SoundOutcome::PlayedFile ? SoundOutcome::PlayedAlert
+                                                                   : SoundOutcome::NothingPlayed;
+        return Finish(result, waitForEnd);
     }
 
     void Close() {
@@ -77,8 +85,17 @@ class SoundService {
             // SIGTERM from the program.
             SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
             audioOpen_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            audioError_ = audioOpen_ ? std::string() : std::string(SDL_GetError());
         }
         return audioOpen_;
+    }
+
+    Result Finish(const Result& result, bool waitForEnd) {
+        if (waitForEnd && (result.outcome == SoundOutcome::PlayedFile ||
+                           result.outcome == SoundOutcome::PlayedAlert)) {
+            WaitForEnd();
+        }
+        return result;
     }
 
     void CloseDevice() {
@@ -88,19 +105,20 @@ class SoundService {
         }
     }
 
-    bool StartFile(const char* name) {
+    // PlayedFile, NoDevice, or NothingPlayed when the file itself cannot be played.
+    Result StartFile(const char* name) {
         SDL_AudioSpec spec{};
         Uint8* data = nullptr;
         Uint32 length = 0;
         if (SDL_LoadWAV(name, &spec, &data, &length) == nullptr) {
-            return false;
+            return {SoundOutcome::NothingPlayed, SDL_GetError()};
         }
-        const bool started = Start(spec, data, length);
+        Result started = Start(spec, data, length);
         SDL_FreeWAV(data);
         return started;
     }
 
-    bool StartAlert() {
+    Result StartAlert() {
         static const std::vector<std::int16_t> samples = MakeAlertSamples();
         SDL_AudioSpec spec{};
         spec.freq = kAlertSampleRate;
@@ -109,8 +127,9 @@ class SoundService {
         return Start(spec, samples.data(), static_cast<Uint32>(samples.size() * sizeof samples[0]));
     }
 
-    // Queues the whole sound on a device in the sound's own format.
-    bool Start(SDL_AudioSpec spec, const void* data, Uint32 length) {
+    // Queues the whole sound on a device in the sound's own format: PlayedFile when it plays,
+    // NoDevice when no device takes it, NothingPlayed when the device refuses the samples.
+    Result Start(SDL_AudioSpec spec, const void* data, Uint32 length) {
         spec.callback = nullptr;
         spec.userdata = nullptr;
         spec.samples = BufferFramesFor(spec.freq);
@@ -120,16 +139,17 @@ class SoundService {
         if (device_ == 0) {
             device_ = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
             if (device_ == 0) {
-                return false;
+                return {SoundOutcome::NoDevice, SDL_GetError()};
             }
             deviceFormat_ = spec;
         }
         if (SDL_QueueAudio(device_, data, length) != 0) {
+            Result refused{SoundOutcome::NothingPlayed, SDL_GetError()};
             SDL_ClearQueuedAudio(device_);
-            return false;
+            return refused;
         }
         SDL_PauseAudioDevice(device_, 0);
-        return true;
+        return {SoundOutcome::PlayedFile, std::string()};
     }
 
     void WaitForEnd() {
@@ -139,6 +159,7 @@ class SoundService {
     }
 
     bool audioOpen_ = false;
+    std::string audioError_;
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec deviceFormat_{};
 };
@@ -155,7 +176,7 @@ std::function<void(const SoundRecord&)>& Observer() {
 
 }  // namespace
 
-bool PlaySound(const char* soundName, std::uint32_t flags) {
+SoundRecord RequestSound(const char* soundName, std::uint32_t flags) {
     SoundRecord record;
     record.flags = flags;
     if (soundName == nullptr) {
@@ -163,13 +184,20 @@ bool PlaySound(const char* soundName, std::uint32_t flags) {
         record.outcome = SoundOutcome::Stopped;
     } else {
         record.name = soundName;
-        record.outcome =
+        const auto [outcome, reason] =
             Service().Play(soundName, (flags & kSoundNoDefault) == 0, (flags & kSoundAsync) == 0);
+        record.outcome = outcome;
+        record.reason = reason;
     }
     if (const auto& observer = Observer()) {
         observer(record);
     }
-    return record.outcome == SoundOutcome::Stopped || record.outcome == SoundOutcome::PlayedFile;
+    return record;
+}
+
+bool PlaySound(const char* soundName, std::uint32_t flags) {
+    const SoundOutcome outcome = RequestSound(soundName, flags).outcome;
+    return outcome == SoundOutcome::Stopped || outcome == SoundOutcome::PlayedFile;
 }
 
 void CloseSoundService() {

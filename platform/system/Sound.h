@@ -20,11 +20,17 @@ constexpr std::uint32_t kSoundNoDefault = 0x0002;  // no alert sound for an unpl
 //
 // Plays what SDL reads as WAV: PCM of 8, 16, 24 or 32 bits, float, and the common ADPCM kinds,
 // in any number of channels that SDL supports, at any sample rate (SDL converts for the
-// device). Without a sound device nothing plays and nothing fails.
+// device). Without a sound device nothing plays and nothing fails; RequestSound tells why.
 //
 // Returns true when the request was carried out as asked: the sound stopped, or the file
 // itself started playing. False when the alert played instead, or nothing at all.
 bool PlaySound(const char* soundName, std::uint32_t flags);
+
+struct SoundRecord;
+
+// The same request as PlaySound, answered with what it led to and, when the file did not
+// play, why not.
+SoundRecord RequestSound(const char* soundName, std::uint32_t flags);
 
 // Stops the sound and releases the sound device; the next request opens it again. The program
 // calls this before it exits.
@@ -35,13 +41,17 @@ enum class SoundOutcome {
     Stopped,        // a stop request
     PlayedFile,     // the named file started playing
     PlayedAlert,    // the file could not be played; the alert sound started instead
-    NothingPlayed,  // no sound device, or an unplayable file with kSoundNoDefault
+    NothingPlayed,  // an unplayable file with kSoundNoDefault
+    NoDevice,       // no sound device could be opened: nothing played
 };
 
 struct SoundRecord {
     std::optional<std::string> name;  // empty for a stop request
     std::uint32_t flags = 0;
     SoundOutcome outcome = SoundOutcome::NothingPlayed;
+    // Why the file did not play, in the sound system's words: why no device could be opened,
+    // or why the file could not be played. Empty when it played, and for a stop request.
+    std::string reason;
 };
 
 // Calls observer after every request with what it asked for and what it led to; an empty

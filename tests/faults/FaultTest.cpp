@@ -1,7 +1,8 @@
 // The main window under faults: a container that changes after its scan, a program directory
 // that cannot take files, a converter that still holds its input, awkward file names, a
-// container past every 32-bit limit, files that are no container, and converters that crash,
-// hang or write an unplayable WAV.
+// container past every 32-bit limit, files that are no container, and every outcome of the
+// converter: success, a failure in its own words, one that cannot start, crashes, hangs or
+// writes an unplayable WAV.
 // Every case runs through the real window's handlers, with the dialog seam answering, and
 // checks that the window stays usable and that nothing outside the program directory changed.
 #include <signal.h>
@@ -9,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QCursor>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -86,17 +90,6 @@ std::vector<std::string> Names(const std::string& directory) {
     return names;
 }
 
-// True while the process runs; a zombie or a process that is gone counts as ended.
-bool Running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) {
-        return false;
-    }
-    const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
 // A row of a table of cases, shown by its name in test names and failure messages.
 struct NamedCase {
     const char* name;
@@ -153,25 +146,16 @@ class FaultTest : public testing::Test {
 
     // The fault converter as sx.exe, behaving as mode says.
     void InstallFaultConverter(const std::string& mode) {
-        testsupport::WriteFile(programDir_ + "fault.mode", mode);
-        ASSERT_EQ(
-            ::symlink(testsupport::FaultConverterPath().c_str(), (programDir_ + "sx.exe").c_str()),
-            0);
+        testsupport::FaultConverter install(programDir_, mode);
     }
 
     // The process ids that the fault converter recorded.
     std::vector<pid_t> ConverterPids() const {
-        std::vector<pid_t> pids;
-        std::ifstream in(programDir_ + "fault.pid");
-        for (pid_t pid; in >> pid;) {
-            pids.push_back(pid);
-        }
-        return pids;
+        return testsupport::RecordedPids(programDir_ + "fault.pid");
     }
 
     bool ConvertersEnded() const {
-        const std::vector<pid_t> pids = ConverterPids();
-        return !pids.empty() && std::none_of(pids.begin(), pids.end(), Running);
+        return testsupport::RecordedProcessesEnded(programDir_ + "fault.pid");
     }
 
     void OpenFile(const std::string& path) {
@@ -210,7 +194,7 @@ class FaultTest : public testing::Test {
         ASSERT_FALSE(Application().Terminated());
         dialogs_.messages.clear();
         platform::SetProgramDirectoryForTesting(programDir_);
-        for (const char* name : {"sx.exe", "standin.mode", "standin.log"}) {
+        for (const char* name : {"sx.exe", "standin.mode", "standin.log", "standin.pid"}) {
             ::unlink((programDir_ + name).c_str());
         }
         testsupport::StandIn standIn(programDir_, "wav");
@@ -434,9 +418,10 @@ TEST_P(AwkwardNameTest, ScanPlayAndConvertKeepTheNameByteForByte) {
     EXPECT_EQ(testsupport::ReadFile(programDir_ + "temp.wav"),
               testsupport::StandInWavFor(box.StreamBytes(0)));
     EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedFile});
-    EXPECT_THAT(Names(programDir_), testing::UnorderedElementsAre(
-                                        "sx.exe", "standin.mode", "standin.log", "toconvert.asf",
-                                        "temp.asf", "temp.wav", fileName + "2.asf.wav"));
+    EXPECT_THAT(Names(programDir_),
+                testing::UnorderedElementsAre("sx.exe", "standin.mode", "standin.log",
+                                              "standin.pid", "toconvert.asf", "temp.asf",
+                                              "temp.wav", fileName + "2.asf.wav"));
     EXPECT_EQ(Outside(), before);
 }
 
@@ -532,59 +517,142 @@ INSTANTIATE_TEST_SUITE_P(Files, OddFileTest,
                                              {"EndlessDevice"}, "/dev/zero", "a character device"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// --- Converters that misbehave ---------------------------------------------------------------
+// --- Every outcome of the converter, through the window --------------------------------------
 
-struct MisbehavingConverter : NamedCase {
-    const char* mode;
-    bool exits;  // false: it never exits, and the wait must give up on its own
+struct ConverterOutcome : NamedCase {
+    // Installs sx.exe in the program directory.
+    std::function<void(const std::string& programDir)> install;
+    std::string playReason;     // after Cannot play "<row>": ; empty when the stream plays
+    std::string convertReason;  // after Cannot convert "<row>": ; empty when it converts
+    bool hangs = false;         // never ends by itself
 };
 
-class MisbehavingConverterTest : public FaultTest,
-                                 public testing::WithParamInterface<MisbehavingConverter> {};
+std::function<void(const std::string&)> StandInConverter(const char* mode) {
+    return [mode](const std::string& dir) { testsupport::StandIn install(dir, mode); };
+}
 
-TEST_P(MisbehavingConverterTest, PlayEndsWithTheAlertSoundAndNoReport) {
-    const MisbehavingConverter& converter = GetParam();
-    InstallFaultConverter(converter.mode);
+std::function<void(const std::string&)> MisbehavingConverter(const char* mode) {
+    return [mode](const std::string& dir) { testsupport::FaultConverter install(dir, mode); };
+}
+
+void UnexecutableConverter(const std::string& dir) {
+    testsupport::WriteFile(dir + "sx.exe", "#!/bin/sh\n");
+    ::chmod((dir + "sx.exe").c_str(), 0644);
+}
+
+const ConverterOutcome kConverterOutcomes[] = {
+    {{"ExitsWithZeroAndWritesTheFile"}, StandInConverter("wav"), "", ""},
+    {{"ExitsWithOneAndAMessage"},
+     StandInConverter("fail"),
+     testsupport::kStandInFailure,
+     testsupport::kStandInFailure},
+    {{"CannotBeStarted"},
+     UnexecutableConverter,
+     "sx.exe could not be started: Permission denied",
+     "sx.exe could not be started: Permission denied"},
+    {{"Crashes"},
+     MisbehavingConverter("crash"),
+     "sx.exe crashed (Aborted, signal 6)",
+     "sx.exe crashed (Aborted, signal 6)"},
+    // The play gives up after its ten seconds; the convert waits until the converter is ended
+    // from outside.
+    {{"Hangs"},
+     MisbehavingConverter("hang"),
+     "sx.exe did not finish within 10 seconds",
+     "sx.exe crashed (Killed, signal 9)",
+     true},
+    {{"WritesAnUnplayableWav"},
+     MisbehavingConverter("badwav"),
+     "temp.wav cannot be played: Unknown WAVE format tag: 0x1234",
+     ""},
+};
+
+class ConverterOutcomeTest
+    : public FaultTest,
+      public testing::WithParamInterface<std::tuple<ConverterOutcome, Command>> {
+  protected:
+    // True once a converter has ended, or while a hanging one holds its output open.
+    bool ConverterDone(const ConverterOutcome& outcome, const std::string& output) const {
+        if (outcome.hangs) {
+            return ConverterPids().size() == 1 && platform::IsOpenElsewhere(output);
+        }
+        return ConvertersEnded() ||
+               testsupport::RecordedProcessesEnded(programDir_ + "standin.pid") ||
+               platform::CanOpenExclusively(output);
+    }
+
+    std::vector<pid_t> AllConverterPids() const {
+        std::vector<pid_t> pids = ConverterPids();
+        for (const pid_t pid : testsupport::RecordedPids(programDir_ + "standin.pid")) {
+            pids.push_back(pid);
+        }
+        return pids;
+    }
+};
+
+TEST_P(ConverterOutcomeTest, TheWindowSaysExactlyWhatBecameOfTheStream) {
+    const auto& [outcome, command] = GetParam();
+    outcome.install(programDir_);
     OpenFile(good_.path);
     dialogs_.messages.clear();
-    int pauses = 0;
+    const std::string output =
+        programDir_ + (command == Command::Play ? "temp.wav" : "good.dat1.asf.wav");
     platform_.onPause = [&] {
-        ++pauses;
-        if (converter.exits) {
-            ASSERT_TRUE(testsupport::WaitUntil([&] { return ConvertersEnded(); }));
-        } else if (pauses == 1) {
-            // Once it holds its output, every further probe meets a converter at work.
-            ASSERT_TRUE(testsupport::WaitUntil(
-                [&] { return platform::IsOpenElsewhere(programDir_ + "temp.wav"); }));
-        }
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return ConverterDone(outcome, output); }));
     };
-    const auto before = Outside();
-
-    Run(Command::Play, 0);
-
-    if (converter.exits) {
-        EXPECT_LE(pauses, 1);
-    } else {
-        EXPECT_EQ(pauses, 101);
-        EXPECT_EQ(std::count(log_.begin(), log_.end(), "pause 100"), 101);
-        const std::vector<pid_t> pids = ConverterPids();
-        ASSERT_EQ(pids.size(), 1u);
-        EXPECT_TRUE(Running(pids[0]));
-        ASSERT_EQ(::kill(pids[0], SIGKILL), 0);
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return !Running(pids[0]); }));
+    // While a convert waits for a converter that hangs, the window shows the busy pointer and
+    // serves the user, who clicks Stop; then the converter is ended from outside.
+    std::optional<Qt::CursorShape> pointerDuringWait;
+    bool stopRanDuringWait = false;
+    if (outcome.hangs && command == Command::Convert) {
+        QTimer::singleShot(0, Form1, [&] {
+            const QCursor* pointer = QApplication::overrideCursor();
+            pointerDuringWait = pointer != nullptr ? std::optional(pointer->shape()) : std::nullopt;
+            Form1->Button2->click();
+            stopRanDuringWait = std::count(log_.begin(), log_.end(), "stop") == 1;
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return ConverterDone(outcome, output); }));
+            ::kill(ConverterPids().at(0), SIGKILL);
+        });
     }
-    EXPECT_EQ(log_.back(), "play " + programDir_ + "temp.wav");
-    EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedAlert});
-    EXPECT_TRUE(dialogs_.messages.empty());
-    EXPECT_EQ(Outside(), before);
+
+    Run(command, 0);
+
+    const std::string& reason =
+        command == Command::Play ? outcome.playReason : outcome.convertReason;
+    if (command == Command::Play) {
+        EXPECT_TRUE(dialogs_.messages.empty());
+        EXPECT_EQ(Form1->StatusBar1->PanelText(),
+                  reason.empty() ? "good.dat" : "Cannot play \"good.dat1.asf\": " + reason);
+        EXPECT_EQ(platform_.outcomes, std::vector{reason.empty() ? SoundOutcome::PlayedFile
+                                                                 : SoundOutcome::PlayedAlert});
+        // The notice lasts until the next command.
+        Form1->Button2->click();
+        EXPECT_EQ(Form1->StatusBar1->PanelText(), "good.dat");
+    } else {
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        if (reason.empty()) {
+            EXPECT_EQ(dialogs_.messages[0].text, "File was saved to: " + output);
+            EXPECT_EQ(dialogs_.messages[0].caption, "Information");
+        } else {
+            ExpectFailureReport("Cannot convert \"good.dat1.asf\": " + reason);
+        }
+        EXPECT_EQ(Form1->StatusBar1->PanelText(), "good.dat");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    if (outcome.hangs && command == Command::Convert) {
+        EXPECT_EQ(pointerDuringWait, Qt::BusyCursor);
+        EXPECT_TRUE(stopRanDuringWait);
+    }
+    // No converter is left running, or waiting to be reaped.
+    const std::vector<pid_t> pids = AllConverterPids();
+    EXPECT_TRUE(std::none_of(pids.begin(), pids.end(), testsupport::ProcessRunning));
+    for (const pid_t pid : pids) {
+        EXPECT_NE(::kill(pid, 0), 0) << "converter " << pid << " lingers";
+    }
     ExpectWindowStillUsable();
 }
 
-INSTANTIATE_TEST_SUITE_P(Converters, MisbehavingConverterTest,
-                         testing::Values(MisbehavingConverter{"Crashes", "crash", true},
-                                         MisbehavingConverter{"NeverExits", "hang", false},
-                                         MisbehavingConverter{"WritesAnUnplayableWav", "badwav",
-                                                              true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Converters, ConverterOutcomeTest, EveryCommandWith(kConverterOutcomes),
+                         CaseThenCommand<ConverterOutcome>);
 
 }  // namespace

@@ -13,8 +13,21 @@ namespace testsupport {
 // Everything that the commands did that a user or the converter could notice, in order.
 using EventLog = std::vector<std::string>;
 
-// The window as the commands see it. Like the real window, it reports a failure of a command
-// that runs nested in ProcessMessages and goes on.
+// The entries of a log that the user reads: message boxes, failure boxes and notices.
+inline EventLog Said(const EventLog& log) {
+    EventLog said;
+    for (const std::string& entry : log) {
+        if (entry.rfind("message ", 0) == 0 || entry.rfind("failure box: ", 0) == 0 ||
+            entry.rfind("notice: ", 0) == 0) {
+            said.push_back(entry);
+        }
+    }
+    return said;
+}
+
+// The window as the commands see it, logging "message <caption> <flags>: <text>", "failure box:
+// <text>", "notice: <text>", "busy", "not busy" and "pump". Like the real window, it reports a
+// failure of a command that runs nested in ProcessMessages and goes on.
 class RecordingCommandHost : public convert::CommandHost {
   public:
     explicit RecordingCommandHost(EventLog& log) : log_(log) {}
@@ -27,6 +40,15 @@ class RecordingCommandHost : public convert::CommandHost {
             onMessage(text);
         }
     }
+    void ShowFailure(const std::string& text) override {
+        log_.push_back("failure box: " + text);
+        if (onMessage) {
+            onMessage(text);
+        }
+    }
+    void ShowStatusNotice(const std::string& text) override { log_.push_back("notice: " + text); }
+    void BeginBusy() override { log_.push_back("busy"); }
+    void EndBusy() override { log_.push_back("not busy"); }
     void ProcessMessages() override {
         log_.push_back("pump");
         if (onPump) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 #include "tests/support/FileContents.h"
@@ -37,6 +39,30 @@ std::string FaultConverterPath() {
     return KESTRIN_FAULT_SX_PATH;
 }
 
+std::vector<pid_t> RecordedPids(const std::string& pidFile) {
+    std::vector<pid_t> pids;
+    std::ifstream in(pidFile);
+    for (pid_t pid; in >> pid;) {
+        pids.push_back(pid);
+    }
+    return pids;
+}
+
+bool ProcessRunning(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return false;
+    }
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool RecordedProcessesEnded(const std::string& pidFile) {
+    const std::vector<pid_t> pids = RecordedPids(pidFile);
+    return !pids.empty() && std::none_of(pids.begin(), pids.end(), ProcessRunning);
+}
+
 StandIn::StandIn(const std::string& directory, const std::string& mode) : directory_(directory) {
     WriteFile(directory_ + "standin.mode", mode);
     if (::symlink(StandInPath().c_str(), (directory_ + "sx.exe").c_str()) != 0) {
@@ -67,6 +93,26 @@ std::vector<StandIn::Run> StandIn::Runs() const {
 
 bool StandIn::WaitForRuns(std::size_t count) const {
     return WaitUntil([&] { return Runs().size() >= count; });
+}
+
+bool StandIn::Ended() const {
+    return RecordedProcessesEnded(directory_ + "standin.pid");
+}
+
+FaultConverter::FaultConverter(const std::string& directory, const std::string& mode)
+    : directory_(directory) {
+    WriteFile(directory_ + "fault.mode", mode);
+    if (::symlink(FaultConverterPath().c_str(), (directory_ + "sx.exe").c_str()) != 0) {
+        throw std::runtime_error("cannot install the fault converter");
+    }
+}
+
+std::vector<pid_t> FaultConverter::Pids() const {
+    return RecordedPids(directory_ + "fault.pid");
+}
+
+bool FaultConverter::Ended() const {
+    return RecordedProcessesEnded(directory_ + "fault.pid");
 }
 
 }  // namespace testsupport

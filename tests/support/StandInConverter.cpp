@@ -5,27 +5,34 @@
 //   wav   (also when there is no mode file) writes StandInWavFor(input) to output at once;
 //   slow  creates output, writes the header, holds the file open until a file
 //         "standin.release" appears beside it, then writes the rest and closes it;
-//   exit  exits at once without writing anything.
+//   exit  exits at once, with status 0, without writing anything;
+//   fail  writes to standard error the one line that sx.exe writes for a codec it does not
+//         decode, and exits with status 1 without writing anything;
+//   mute  exits with status 1 without writing anything, to standard error or elsewhere.
 //
-// When done it appends one line to "standin.log" beside it: the working directory, each
+// It first appends its process id and a newline to "standin.pid" beside it. When done it
+// appends one line to "standin.log" beside it: the working directory, each
 // argument, and whether output existed when it started, separated by tabs, with tab, newline
 // and '%' written as %09, %0A and %25.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "tests/support/ConverterArguments.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/StandIn.h"
 #include "tests/support/StandInWav.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
 
 using testsupport::Exists;
+
 using testsupport::ReadFile;
 
 std::string Escaped(const std::string& field) {
@@ -66,6 +73,7 @@ void WaitForRelease(const std::string& releasePath) {
 
 int main(int argc, char** argv) {
     const std::string directory = testsupport::DirectoryOfProgram(argv[0]);
+    std::ofstream(directory + "standin.pid", std::ios::app) << ::getpid() << '\n';
     std::string mode = ReadFile(directory + "standin.mode");
     while (!mode.empty() && (mode.back() == '\n' || mode.back() == ' ')) {
         mode.pop_back();
@@ -83,7 +91,13 @@ int main(int argc, char** argv) {
     line += files && Exists(output) ? "\texisted" : "\tnew";
 
     int status = files ? 0 : 2;
-    if (files && mode != "exit") {
+    if (files && mode == "fail") {
+        std::fprintf(stderr, "sx.exe: \"%s\": %s\n", files->input.c_str(),
+                     testsupport::kStandInFailure);
+        status = 1;
+    } else if (files && mode == "mute") {
+        status = 1;
+    } else if (files && mode != "exit") {
         const std::string wav = testsupport::StandInWavFor(ReadFile(files->input));
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {

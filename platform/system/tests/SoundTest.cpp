@@ -101,6 +101,7 @@ TEST_P(SoundFormatTest, PlaysThePcmFileItself) {
     EXPECT_EQ(records_[0].name, path);
     EXPECT_EQ(records_[0].flags, platform::kSoundAsync);
     EXPECT_EQ(records_[0].outcome, SoundOutcome::PlayedFile);
+    EXPECT_EQ(records_[0].reason, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SoundFormatTest,
@@ -116,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SoundFormatTest,
 struct UnplayableCase {
     const char* name;
     std::optional<std::string> content;  // none: the file does not exist
+    std::string reason;                  // the sound system's; <path> stands for the file's
 
     friend void PrintTo(const UnplayableCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -136,16 +138,24 @@ TEST_P(UnplayableSoundTest, GivesTheAlertUnlessSuppressed) {
     ASSERT_EQ(records_.size(), 2u);
     EXPECT_EQ(records_[0].outcome, SoundOutcome::PlayedAlert);
     EXPECT_EQ(records_[1].outcome, SoundOutcome::NothingPlayed);
+    std::string reason = GetParam().reason;
+    if (const auto at = reason.find("<path>"); at != std::string::npos) {
+        reason.replace(at, 6, path);
+    }
+    EXPECT_EQ(records_[0].reason, reason);
+    EXPECT_EQ(records_[1].reason, reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnplayableSoundTest,
-    ::testing::Values(UnplayableCase{"MissingFile", std::nullopt},
-                      UnplayableCase{"EmptyFile", std::string()},
-                      UnplayableCase{"NotAWavFile", std::string("SCHl\0\0\0\x10 not sound", 19)},
-                      UnplayableCase{"HeaderCutShort",
-                                     PcmWav(16, 1, 8000, Ramp(100)).substr(0, 30)},
-                      UnplayableCase{"NoChannels", PcmWav(16, 0, 8000, Ramp(100))}),
+    ::testing::Values(
+        UnplayableCase{"MissingFile", std::nullopt, "Couldn't open <path>"},
+        UnplayableCase{"EmptyFile", std::string(), "Could not read RIFF header"},
+        UnplayableCase{"NotAWavFile", std::string("SCHl\0\0\0\x10 not sound", 19),
+                       "Could not find RIFF or WAVE identifiers (not a Waveform file)"},
+        UnplayableCase{"HeaderCutShort", PcmWav(16, 1, 8000, Ramp(100)).substr(0, 30),
+                       "Missing data chunk in WAVE file"},
+        UnplayableCase{"NoChannels", PcmWav(16, 0, 8000, Ramp(100)), "Invalid number of channels"}),
     [](const ::testing::TestParamInfo<UnplayableCase>& row) {
         return std::string(row.param.name);
     });
@@ -163,19 +173,24 @@ TEST_F(SoundTest, StopIsAlwaysCarriedOut) {
     EXPECT_EQ(records_[2].outcome, SoundOutcome::Stopped);
 }
 
-TEST_F(SoundTest, WithoutADeviceNothingPlaysAndNothingFails) {
+TEST_F(SoundTest, WithoutADeviceNothingPlaysNothingFailsAndTheReasonIsGiven) {
     UseDriver("no-such-driver");
     const std::string path = dir_ / "a.wav";
     testsupport::WriteFile(path, PcmWav(16, 1, 8000, Ramp(800)));
 
     EXPECT_FALSE(platform::PlaySound(path.c_str(), platform::kSoundAsync));
-    EXPECT_FALSE(platform::PlaySound((dir_ / "missing.wav").c_str(), platform::kSoundAsync));
+    const platform::SoundRecord missing =
+        platform::RequestSound((dir_ / "missing.wav").c_str(), platform::kSoundAsync);
     EXPECT_TRUE(platform::PlaySound(nullptr, platform::kSoundAsync));
 
     ASSERT_EQ(records_.size(), 3u);
-    EXPECT_EQ(records_[0].outcome, SoundOutcome::NothingPlayed);
-    EXPECT_EQ(records_[1].outcome, SoundOutcome::NothingPlayed);
+    const std::string reason = "Audio target 'no-such-driver' not available";
+    EXPECT_EQ(records_[0].outcome, SoundOutcome::NoDevice);
+    EXPECT_EQ(records_[0].reason, reason);
+    EXPECT_EQ(missing.outcome, SoundOutcome::NoDevice);
+    EXPECT_EQ(missing.reason, reason);
     EXPECT_EQ(records_[2].outcome, SoundOutcome::Stopped);
+    EXPECT_EQ(records_[2].reason, "");
 }
 
 // SDL's disk driver writes what the device plays into a file, in the format the device was
