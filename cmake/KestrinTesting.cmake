@@ -1,15 +1,16 @@
-# kestrin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [GUI])
+# kestrin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [GUI] [ENVIRONMENT <VAR=value...>])
 #
 # One GoogleTest program, registered with CTest test by test. Every test runs headless: Qt on
 # its offscreen platform and SDL on its dummy audio driver, set here rather than in code so
 # that a developer can still run a test binary by hand on a real display.
-# GUI tests get a main() that creates the QApplication first.
+# GUI tests get a main() that creates the QApplication first. ENVIRONMENT adds to the
+# environment or replaces a variable of it, for example the offscreen platform's screens.
 # The sanitizer options are not set here but by scripts/test-sanitizers, so that they reach
 # every program a test starts, including the converters that run hidden.
 set(KESTRIN_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
 
 function(kestrin_add_test name)
-    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES
         AUTOMOC ON
@@ -26,10 +27,12 @@ function(kestrin_add_test name)
         DISCOVERY_MODE PRE_TEST)
     # The environment is set by a file that CTest reads after the discovered tests, because a
     # list-valued property loses its separators on its way through test discovery.
+    # A variable set twice takes the later value.
+    set(environment ${KESTRIN_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
     set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
     file(WRITE ${environment_file}
         "if(${name}_TESTS)\n"
-        "    set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${KESTRIN_TEST_ENVIRONMENT}\")\n"
+        "    set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()

@@ -147,10 +147,10 @@ void ShowHelpSupport() {
     if (const platform::TForm* main = application.MainForm(); main != nullptr) {
         const QRect mainOuter = main->OuterBounds();
         const QSize helpOuter = ExpectedOuterSize(*HelpSupport, *main);
-        // Integer division truncating towards zero, also when the help window is the larger.
-        HelpSupport->SetOuterPosition(
-            mainOuter.left() + (mainOuter.width() - helpOuter.width()) / 2,
-            mainOuter.top() + (mainOuter.height() - helpOuter.height()) / 2);
+        // Integer division truncating towards zero, also when the help window is the larger;
+        // then moved in just far enough to be wholly on the screen.
+        HelpSupport->PlaceOnScreen(mainOuter.left() + (mainOuter.width() - helpOuter.width()) / 2,
+                                   mainOuter.top() + (mainOuter.height() - helpOuter.height()) / 2);
     }
     // The desktop need not give the activation back when a window closes; the window that
     // was active before the help window, normally the main window, gets it back here.

@@ -43,7 +43,8 @@ class THelpSupport : public platform::TForm {
 extern THelpSupport* HelpSupport;
 
 // Creates a fresh help window owned by the application, stores it in HelpSupport, centres it
-// over the main window's outer frame and shows it modally; returns once it has been closed.
+// over the main window's outer frame, moved in just far enough to be wholly on the screen, and
+// shows it modally; returns once it has been closed.
 // An error while creating the window escapes with HelpSupport left empty.
 void ShowHelpSupport();
 

@@ -61,7 +61,7 @@ TForm1::TForm1() {
     setObjectName(QStringLiteral("Form1"));
     SetCaption("Kestrin ASF Player");
     SetClientSize(314, 210);
-    SetOuterPosition(553, 90);
+    PlaceOnScreen(553, 90);
 
     // Created in their declaration order, which is also the order in which Qt stacks them.
     ProgressBar1 = Make<platform::TProgressBar>(this, "ProgressBar1", 8, 176, 297, 9);

@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QScreen>
 
 #include "platform/gui/Application.h"
 
@@ -33,6 +35,42 @@ QFont StatusBarFont() {
     }
     return font;
 }
+
+QRect KeptInside(const QRect& outer, const QRect& available) {
+    QRect kept = outer;
+    if (kept.right() > available.right()) {
+        kept.moveRight(available.right());
+    }
+    if (kept.bottom() > available.bottom()) {
+        kept.moveBottom(available.bottom());
+    }
+    if (kept.left() < available.left()) {
+        kept.moveLeft(available.left());
+    }
+    if (kept.top() < available.top()) {
+        kept.moveTop(available.top());
+    }
+    return kept;
+}
+
+namespace {
+
+// The screen that holds most of outer; the primary screen when none holds any of it.
+QScreen* ScreenHolding(const QRect& outer) {
+    QScreen* holding = QGuiApplication::primaryScreen();
+    qint64 largest = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect shared = screen->geometry().intersected(outer);
+        const qint64 area = qint64{shared.width()} * shared.height();
+        if (area > largest) {
+            largest = area;
+            holding = screen;
+        }
+    }
+    return holding;
+}
+
+}  // namespace
 
 TForm::TForm() : QWidget(nullptr) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -64,6 +102,19 @@ void TForm::SetClientSize(int width, int height) {
 
 void TForm::SetOuterPosition(int left, int top) {
     move(left, top);
+}
+
+void TForm::PlaceOnScreen(int left, int top) {
+    move(left, top);
+    KeepOnScreen();
+    placeOnShow_ = true;
+}
+
+void TForm::KeepOnScreen() {
+    const QRect outer = OuterBounds();
+    if (const QScreen* screen = ScreenHolding(outer); screen != nullptr) {
+        move(KeptInside(outer, screen->availableGeometry()).topLeft());
+    }
 }
 
 QRect TForm::OuterBounds() const {
@@ -117,6 +168,14 @@ void TForm::closeEvent(QCloseEvent* event) {
     event->accept();
     if (modalLoop_ != nullptr) {
         SetModalResult(modalResult_ != kModalResultNone ? modalResult_ : kModalResultCancel);
+    }
+}
+
+void TForm::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (visible && placeOnShow_) {
+        placeOnShow_ = false;
+        KeepOnScreen();
     }
 }
 

@@ -21,6 +21,10 @@ QFont WindowFont(int characterHeight);
 // The font status bars use: the desktop's own general font.
 QFont StatusBarFont();
 
+// outer moved just far enough to lie wholly inside available. One larger than available keeps
+// its top-left corner inside, where its title bar can be grabbed.
+QRect KeptInside(const QRect& outer, const QRect& available);
+
 // A top-level window with a single, fixed border: a system menu with close and minimise boxes,
 // no maximise box, no help button. Button-face background, the window font (character height
 // 11) and the application icon. Escape does nothing on it.
@@ -38,6 +42,11 @@ class TForm : public QWidget {
 
     // Moves the outer frame's top-left corner to (left, top) on the screen.
     void SetOuterPosition(int left, int top);
+    // The same, but where the window would then reach past the available area of the screen
+    // that holds it (the one that holds most of it, else the primary screen), moved just far
+    // enough in to lie wholly on it: a title bar off the screen cannot be grabbed. Done again
+    // when the window is next shown, once the desktop has given it its frame.
+    void PlaceOnScreen(int left, int top);
     // The outer frame's position and size (the client area when no frame has been added yet).
     QRect OuterBounds() const;
 
@@ -57,13 +66,20 @@ class TForm : public QWidget {
     // ends the application (see TApplication::Run); closing another form hides it.
     void Close();
 
+    // Showing places the window on the screen as PlaceOnScreen asked, once the desktop has
+    // given it its frame (which the show event comes too early to see).
+    void setVisible(bool visible) override;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void KeepOnScreen();
+
     QEventLoop* modalLoop_ = nullptr;
     int modalResult_ = kModalResultNone;
+    bool placeOnShow_ = false;
 };
 
 }  // namespace platform

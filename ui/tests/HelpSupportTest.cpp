@@ -368,7 +368,7 @@ TEST_F(ShowHelpSupportTest, EveryOpeningIsAFreshWindowCentredOverTheMainWindowAs
         QTest::mouseClick(window.Button1, Qt::LeftButton);
     });
 
-    main_->SetOuterPosition(40, 7);
+    main_->SetOuterPosition(140, 107);
     WhileShown([&](THelpSupport& window) {
         EXPECT_EQ(window.OuterBounds().topLeft(),
                   CentredOver(main_->OuterBounds(), window.OuterBounds().size()));

@@ -93,6 +93,10 @@ TEST_F(MainWindowTest, TheWindowHasItsDesignedCaptionSizePositionAndBorder) {
     EXPECT_EQ(Form1->size(), QSize(314, 210));
     EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());
     EXPECT_EQ(Form1->pos(), QPoint(553, 90));
+    // Shown on a screen that holds it there (CTest gives this program such a screen), it stays.
+    Form1->show();
+    EXPECT_EQ(Form1->OuterBounds().topLeft(), QPoint(553, 90));
+    Form1->hide();
     // The form's fixed border, whose buttons platform/gui/tests/FormTest.cpp checks.
     EXPECT_EQ(Form1->windowFlags(), platform::TForm().windowFlags());
     EXPECT_EQ(QFontInfo(Form1->Button1->font()).pixelSize(), 11);

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
@@ -60,6 +62,50 @@ TEST_F(FormTest, OuterPositionAndSizeAreKept) {
     EXPECT_EQ(form.geometry().size(), QSize(249, 312));
     // The outer frame holds the client area, which the desktop's frame (if any) surrounds.
     EXPECT_TRUE(form.OuterBounds().contains(form.geometry()));
+}
+
+struct KeptInsideCase {
+    const char* name;
+    QRect outer;
+    QPoint kept;  // the top-left corner afterwards
+};
+
+class KeptInsideTest : public testing::TestWithParam<KeptInsideCase> {};
+
+// On a second screen to the right of a first one, its available area below a top panel.
+TEST_P(KeptInsideTest, MovesTheFrameJustFarEnoughToLieInside) {
+    const QRect available(1280, 30, 1024, 738);
+    const QRect kept = platform::KeptInside(GetParam().outer, available);
+    EXPECT_EQ(kept.topLeft(), GetParam().kept);
+    EXPECT_EQ(kept.size(), GetParam().outer.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, KeptInsideTest,
+    testing::Values(
+        KeptInsideCase{"AlreadyInside", QRect(1833, 90, 318, 240), QPoint(1833, 90)},
+        KeptInsideCase{"TouchingEveryEdge", QRect(1280, 30, 1024, 738), QPoint(1280, 30)},
+        KeptInsideCase{"PastTheRightEdge", QRect(2200, 90, 318, 240), QPoint(2304 - 318, 90)},
+        KeptInsideCase{"PastTheBottomEdge", QRect(1833, 700, 318, 240), QPoint(1833, 768 - 240)},
+        KeptInsideCase{"OnTheScreenToTheLeft", QRect(1100, 90, 318, 240), QPoint(1280, 90)},
+        KeptInsideCase{"UnderTheTopPanel", QRect(1833, 0, 318, 240), QPoint(1833, 30)},
+        // The title bar must stay in reach: the top-left corner wins.
+        KeptInsideCase{"LargerThanTheScreen", QRect(1500, 100, 1500, 900), QPoint(1280, 30)}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(FormTest, PlaceOnScreenKeepsTheDesignedPositionWhereTheWindowFitsAndMovesItInElsewhere) {
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    platform::TForm fits;
+    fits.SetClientSize(100, 80);
+    fits.PlaceOnScreen(available.left() + 10, available.top() + 20);
+    fits.show();
+    EXPECT_EQ(fits.OuterBounds().topLeft(), available.topLeft() + QPoint(10, 20));
+
+    platform::TForm reachesPast;
+    reachesPast.SetClientSize(100, 80);
+    reachesPast.PlaceOnScreen(available.right() - 50, available.bottom() - 10);
+    reachesPast.show();
+    EXPECT_EQ(reachesPast.OuterBounds().bottomRight(), available.bottomRight());
 }
 
 TEST_F(FormTest, TheWindowFontHasTheDesignedTextHeight) {
