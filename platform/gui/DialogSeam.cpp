@@ -1,6 +1,8 @@
 #include "platform/gui/DialogSeam.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -50,6 +52,35 @@ QStringList QtNameFilters(const std::string& filter) {
 
 namespace {
 
+// Qt's own file dialog reads double quotes in a typed name as a list of quoted names, so a file
+// whose name holds quotes ("my "odd" name.bin") could not be opened by typing its name. Here a
+// typed text with quotes that names an existing file as it stands opens that file; any other
+// text goes Qt's way.
+class OpenFileDialog : public QFileDialog {
+  public:
+    explicit OpenFileDialog(QWidget* owner) : QFileDialog(owner) {}
+
+    // The file chosen by its literal name, when that was the way.
+    const std::optional<QString>& LiteralChoice() const { return literalChoice_; }
+
+    void accept() override {
+        const auto* nameField = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = nameField != nullptr ? nameField->text() : QString();
+        if (typed.contains('"')) {
+            const QFileInfo named(directory(), typed);
+            if (named.isFile()) {
+                literalChoice_ = named.absoluteFilePath();
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+  private:
+    std::optional<QString> literalChoice_;
+};
+
 class QtDialogs : public DialogSeam {
   public:
     int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
@@ -64,7 +95,7 @@ class QtDialogs : public DialogSeam {
 
     std::optional<std::string> ShowOpenDialog(QWidget* owner,
                                               const OpenDialogRequest& request) override {
-        QFileDialog dialog(owner);
+        OpenFileDialog dialog(owner);
         // Qt's own dialog behaves the same on every desktop and under a bare X server.
         dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -74,7 +105,13 @@ class QtDialogs : public DialogSeam {
         if (!request.fileName.empty()) {
             dialog.selectFile(QString::fromStdString(request.fileName));
         }
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        if (dialog.exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        if (dialog.LiteralChoice()) {
+            return dialog.LiteralChoice()->toStdString();
+        }
+        if (dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
         return dialog.selectedFiles().first().toStdString();

@@ -2,13 +2,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/gui/DialogSeam.h"
@@ -86,6 +89,48 @@ TEST_F(RealOpenDialogTest, OpensOnTheGivenFileAcceptsOnlyExistingFilesAndGivesIt
 
     EXPECT_EQ(chosen, existing_);
 }
+
+struct TypedNameCase {
+    const char* name;
+    std::string file;   // created in the scratch directory
+    std::string typed;  // <dir> stands for the scratch directory
+
+    friend void PrintTo(const TypedNameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TypedNameTest : public RealOpenDialogTest,
+                      public testing::WithParamInterface<TypedNameCase> {};
+
+TEST_P(TypedNameTest, OpensTheFileThatTheTypedNameNames) {
+    const std::string file = directory_.Write(GetParam().file, "");
+    std::string typed = GetParam().typed;
+    if (const auto at = typed.find("<dir>"); at != std::string::npos) {
+        typed.replace(at, 5, directory_.Path());
+    }
+    WhenShown<QFileDialog>([&](QFileDialog& dialog) {
+        auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameField, nullptr);
+        // Opened with no file chosen, in the scratch directory, where the name is typed.
+        dialog.setDirectory(QString::fromStdString(directory_.Path()));
+        QTest::keyClicks(nameField, QString::fromStdString(typed));
+        static_cast<QDialog&>(dialog).accept();
+        if (dialog.isVisible()) {
+            ADD_FAILURE() << "the dialog refused " << typed;
+            dialog.reject();
+        }
+    });
+
+    EXPECT_EQ(platform::Dialogs().ShowOpenDialog(nullptr, {"*.*|*.*", ""}), file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TypedNameTest,
+    testing::Values(TypedNameCase{"QuotesInTheName", "my \"odd\" name.bin", "my \"odd\" name.bin"},
+                    TypedNameCase{"QuotesInAFullPath", "my \"odd\" name.bin",
+                                  "<dir>my \"odd\" name.bin"},
+                    TypedNameCase{"OnlyQuotesAround", "\"quoted\"", "\"quoted\""},
+                    TypedNameCase{"PlainName", "plain.bin", "plain.bin"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(RealOpenDialogTest, CancellingGivesNothing) {
     WhenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
