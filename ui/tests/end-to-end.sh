@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # End to end: starts the player under an X server of its own (no window manager), finds its main
-# window, checks title, size, position and icon, opens a container through the real file
-# dialog, dismisses the count message, opens the help window, takes screenshots, asks the
-# window to close as a close box does, and expects exit code 0.
+# window, checks title, size, position and icon, opens a container whose name holds double
+# quotes by typing that name into the real file dialog, dismisses the count message, converts a
+# stream that the real converter refuses and dismisses the failure report (an older WAV of the
+# same name stays as it was), opens the help window, takes screenshots, asks the window to close
+# as a close box does, and expects exit code 0. Then starts the player again with its text
+# scaled to 150 %, where the designed position would put the window partly off the screen, and
+# checks that it lies wholly on the screen, moved in just far enough.
 #
-# usage: end-to-end.sh <kestrin> <kestrin_close_window> [<screenshot of the main window after the scan>]
+# usage: end-to-end.sh <kestrin> <sx.exe> <kestrin_close_window> [<screenshot of the main window after the scan>]
 # Exits 77 (skipped) when the X tools are missing.
 set -euo pipefail
 
@@ -13,8 +17,9 @@ for tool in Xvfb xdotool xwininfo xprop /usr/bin/import /usr/bin/identify; do
 done
 
 kestrin=$1
-close_window=$2
-screenshot=${3:-}
+converter=$2
+close_window=$3
+screenshot=${4:-}
 
 work=$(mktemp -d)
 pid=
@@ -40,15 +45,18 @@ fail() {
 # so that parallel runs never race for the same number. Without -noreset the server resets
 # whenever its last client disconnects, and a client connecting meanwhile is refused.
 mkfifo "$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$work/display" 2>"$work/xvfb.log" &
+# 1152 pixels across hold the designed position (553 + 314) as they are, but not at 150 %: 768
+# of the layout's pixels, a width that the scaled layout fills without rounding.
+Xvfb -displayfd 5 -screen 0 1152x864x24 -nolisten tcp -noreset 5>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 read -r number <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$number"
 xdotool getdisplaygeometry >/dev/null || fail "cannot reach the X server on $DISPLAY"
 
-# The player writes its files beside itself, so it runs from a copy in the scratch directory.
-# It also starts there, where the file dialog opens first.
+# The player writes its files beside itself, so it runs from a copy in the scratch directory,
+# with the converter beside it. It also starts there, where the file dialog opens first.
 cp "$kestrin" "$work/kestrin"
+cp "$converter" "$work/sx.exe"
 unset QT_QPA_PLATFORM
 (cd "$work" && exec ./kestrin) &
 pid=$!
@@ -100,6 +108,8 @@ case "$icon" in *"Icon (48 x 48)"*"Icon (32 x 32)"*"Icon (16 x 16)"*) ;; *) fail
 # file's name into the dialog's name field, which has the focus, and confirm. The dialog shows
 # the player's working directory, this one; a bare name is typed rather than a path because
 # the dialog changes directory while a typed path passes a '/', and keys may go astray then.
+# The name holds double quotes, which the dialog must not take for a list of names.
+container='my "odd" soundtrack.big'
 {
     head -c 64 /dev/zero
     for size in 4000 12000 800; do
@@ -107,11 +117,11 @@ case "$icon" in *"Icon (48 x 48)"*"Icon (32 x 32)"*"Icon (16 x 16)"*) ;; *) fail
         head -c "$size" /dev/zero | tr '\0' 'a'
         printf 'SCEl\x08'
     done
-} >"$work/soundtrack.big"
+} >"$work/$container"
 xdotool mousemove --window "$main" 244 20 click 1
 dialog=$(wait_for_window '^Open$')
 wait_for_focus "$dialog"
-xdotool type --delay 0 soundtrack.big
+xdotool type --delay 0 "$container"
 xdotool key Return
 wait_until_gone '^Open$'
 
@@ -126,6 +136,21 @@ if [ -n "$screenshot" ]; then
     sleep 0.3
     /usr/bin/import -window "$main" "$screenshot"
 fi
+
+# The streams hold no audio that the converter knows: converting the first one fails, which a
+# stop box captioned with the program's title says, while an older WAV of the same name stays.
+older="$work/$container""1.asf.wav"
+printf 'older conversion' >"$older"
+xdotool mousemove --window "$main" 30 14 click 1
+xdotool mousemove --window "$main" 244 116 click 1
+box=$(wait_for_window '^Kestrin$')
+wait_for_focus "$box"
+xdotool search --onlyvisible --name '^Information$' >/dev/null 2>&1 && fail "a failed conversion was reported as saved"
+xdotool key Return
+wait_until_gone '^Kestrin$'
+[ "$(cat "$older")" = "older conversion" ] || fail "the failed conversion changed the older WAV"
+leftovers=$(cd "$work" && ls -A | grep -v -x -F -e kestrin -e sx.exe -e "$container" -e "$(basename "$older")" -e toconvert.asf -e display -e xvfb.log -e started.png || true)
+[ -z "$leftovers" ] || fail "the failed conversion left files behind: $leftovers"
 
 # While the help window is up, the main window is disabled and a close request to it is
 # dropped: the help window closes, and the main window is still there afterwards.
@@ -142,4 +167,21 @@ status=0
 wait "$pid" || status=$?
 pid=
 [ "$status" = 0 ] || fail "exit code $status, expected 0"
+
+# At 150 % the layout's 314 by 210 pixels take 471 by 315 of the screen, and the designed
+# position (553, 90) 829 and 135: the window would reach past the 1152-pixel screen. It starts
+# moved in just far enough, at the screen's right edge, at the designed height.
+(cd "$work" && QT_FONT_DPI=144 exec ./kestrin) &
+pid=$!
+main=$(wait_for_window '^Kestrin ASF Player$')
+info=$(xwininfo -id "$main")
+[ "$(field Width)" = 471 ] || fail "scaled client width $(field Width), expected 471"
+[ "$(field Height)" = 315 ] || fail "scaled client height $(field Height), expected 315"
+[ "$(field 'Absolute upper-left X')" = 681 ] || fail "scaled left $(field 'Absolute upper-left X'), expected 681"
+[ "$(field 'Absolute upper-left Y')" = 135 ] || fail "scaled top $(field 'Absolute upper-left Y'), expected 135"
+"$close_window" "$main" || fail "could not send the close request"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" = 0 ] || fail "exit code $status of the scaled player, expected 0"
 echo "PASS"
