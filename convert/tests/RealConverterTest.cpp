@@ -47,7 +47,7 @@ bool ProcessWorksIn(const std::string& directory) {
         }
         std::error_code error;
         const auto cwd = std::filesystem::read_symlink("/proc/" + name + "/cwd", error);
-        if (!error && cwd == wanted && testsupport::ProcessRunning(std::stoi(name))) {
+        if (!error && cwd == wanted && testsupport::ProcessRuns(std::stoi(name), KESTRIN_SX_PATH)) {
             found = true;
             break;
         }

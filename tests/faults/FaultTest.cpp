@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -137,8 +138,12 @@ class FaultTest : public testing::Test {
     }
 
     void TearDown() override {
+        // Only a converter that still runs: the id of one that has ended may be another
+        // program's by now.
         for (pid_t pid : ConverterPids()) {
-            ::kill(pid, SIGKILL);
+            if (testsupport::ProcessRuns(pid, testsupport::FaultConverterPath())) {
+                ::kill(pid, SIGKILL);
+            }
         }
         Application().DestroyForms();
         EXPECT_EQ(::chdir(previousDirectory_.c_str()), 0);
@@ -155,7 +160,8 @@ class FaultTest : public testing::Test {
     }
 
     bool ConvertersEnded() const {
-        return testsupport::RecordedProcessesEnded(programDir_ + "fault.pid");
+        return testsupport::RecordedProcessesEnded(programDir_ + "fault.pid",
+                                                   testsupport::FaultConverterPath());
     }
 
     void OpenFile(const std::string& path) {
@@ -577,16 +583,9 @@ class ConverterOutcomeTest
             return ConverterPids().size() == 1 && platform::IsOpenElsewhere(output);
         }
         return ConvertersEnded() ||
-               testsupport::RecordedProcessesEnded(programDir_ + "standin.pid") ||
+               testsupport::RecordedProcessesEnded(programDir_ + "standin.pid",
+                                                   testsupport::StandInPath()) ||
                platform::CanOpenExclusively(output);
-    }
-
-    std::vector<pid_t> AllConverterPids() const {
-        std::vector<pid_t> pids = ConverterPids();
-        for (const pid_t pid : testsupport::RecordedPids(programDir_ + "standin.pid")) {
-            pids.push_back(pid);
-        }
-        return pids;
     }
 };
 
@@ -643,12 +642,11 @@ TEST_P(ConverterOutcomeTest, TheWindowSaysExactlyWhatBecameOfTheStream) {
         EXPECT_EQ(pointerDuringWait, Qt::BusyCursor);
         EXPECT_TRUE(stopRanDuringWait);
     }
-    // No converter is left running, or waiting to be reaped.
-    const std::vector<pid_t> pids = AllConverterPids();
-    EXPECT_TRUE(std::none_of(pids.begin(), pids.end(), testsupport::ProcessRunning));
-    for (const pid_t pid : pids) {
-        EXPECT_NE(::kill(pid, 0), 0) << "converter " << pid << " lingers";
-    }
+    // No converter is left running, or ended and waiting to be reaped: the converters are
+    // this program's only children.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
     ExpectWindowStillUsable();
 }
 

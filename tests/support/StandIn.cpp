@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -48,19 +49,27 @@ std::vector<pid_t> RecordedPids(const std::string& pidFile) {
     return pids;
 }
 
-bool ProcessRunning(pid_t pid) {
+bool ProcessRuns(pid_t pid, const std::string& program) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) {
         return false;
     }
     const auto close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z') {
+        return false;
+    }
+    // A process that is ending has no executable any more, but it runs until it is a zombie.
+    std::error_code error;
+    const std::filesystem::path executable =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    return error || executable == std::filesystem::canonical(program, error);
 }
 
-bool RecordedProcessesEnded(const std::string& pidFile) {
+bool RecordedProcessesEnded(const std::string& pidFile, const std::string& program) {
     const std::vector<pid_t> pids = RecordedPids(pidFile);
-    return !pids.empty() && std::none_of(pids.begin(), pids.end(), ProcessRunning);
+    return !pids.empty() && std::none_of(pids.begin(), pids.end(),
+                                         [&](pid_t pid) { return ProcessRuns(pid, program); });
 }
 
 StandIn::StandIn(const std::string& directory, const std::string& mode) : directory_(directory) {
@@ -96,7 +105,7 @@ bool StandIn::WaitForRuns(std::size_t count) const {
 }
 
 bool StandIn::Ended() const {
-    return RecordedProcessesEnded(directory_ + "standin.pid");
+    return RecordedProcessesEnded(directory_ + "standin.pid", StandInPath());
 }
 
 FaultConverter::FaultConverter(const std::string& directory, const std::string& mode)
@@ -112,7 +121,7 @@ std::vector<pid_t> FaultConverter::Pids() const {
 }
 
 bool FaultConverter::Ended() const {
-    return RecordedProcessesEnded(directory_ + "fault.pid");
+    return RecordedProcessesEnded(directory_ + "fault.pid", FaultConverterPath());
 }
 
 }  // namespace testsupport

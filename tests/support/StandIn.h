@@ -22,11 +22,13 @@ std::string FaultConverterPath();
 // The process ids recorded one a line in pidFile, as both converters record themselves.
 std::vector<pid_t> RecordedPids(const std::string& pidFile);
 
-// True while the process runs; a zombie or a process that is gone counts as ended.
-bool ProcessRunning(pid_t pid);
+// True while the process runs program (its executable, links resolved). A zombie, a process
+// that is gone, and one whose id the system has given to another program since count as ended.
+bool ProcessRuns(pid_t pid, const std::string& program);
 
-// True once at least one process has recorded itself in pidFile and every one has ended.
-bool RecordedProcessesEnded(const std::string& pidFile);
+// True once at least one process has recorded itself in pidFile and none of them runs program
+// any more.
+bool RecordedProcessesEnded(const std::string& pidFile, const std::string& program);
 
 // The stand-in converter installed as sx.exe in a directory, in one of its modes.
 class StandIn {
