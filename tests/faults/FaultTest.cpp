@@ -653,4 +653,33 @@ TEST_P(ConverterOutcomeTest, TheWindowSaysExactlyWhatBecameOfTheStream) {
 INSTANTIATE_TEST_SUITE_P(Converters, ConverterOutcomeTest, EveryCommandWith(kConverterOutcomes),
                          CaseThenCommand<ConverterOutcome>);
 
+// Stop, clicked while a play waits for its converter, cancels that play: nothing sounds and
+// nothing is said afterwards, and the converter is ended.
+TEST_F(FaultTest, StopDuringAPlaysWaitCancelsThePlay) {
+    InstallFaultConverter("hang");
+    OpenFile(good_.path);
+    dialogs_.messages.clear();
+    int pauses = 0;
+    platform_.onPause = [&] {
+        if (++pauses == 1) {
+            ASSERT_TRUE(testsupport::WaitUntil([&] {
+                return ConverterPids().size() == 1 &&
+                       platform::IsOpenElsewhere(programDir_ + "temp.wav");
+            }));
+            QTimer::singleShot(0, Form1, [] { Form1->Button2->click(); });
+        }
+    };
+
+    Run(Command::Play, 0);
+
+    EXPECT_EQ(pauses, 1);
+    EXPECT_TRUE(platform_.outcomes.empty());
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "stop"), 2);
+    EXPECT_EQ(log_.back(), "stop");
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(Form1->StatusBar1->PanelText(), "good.dat");
+    EXPECT_TRUE(ConvertersEnded());
+    ExpectWindowStillUsable();
+}
+
 }  // namespace
