@@ -188,20 +188,31 @@ bool ChildProcess::Running() {
 }
 
 bool ChildProcess::WaitFor(std::chrono::milliseconds timeout) {
-    if (!Running()) {
-        return false;
+    WaitForAny({this}, timeout);
+    return Running();
+}
+
+void ChildProcess::WaitForAny(const std::vector<ChildProcess*>& children,
+                              std::chrono::milliseconds timeout) {
+    std::vector<pollfd> watched;
+    watched.reserve(children.size() * 2);
+    for (ChildProcess* child : children) {
+        if (!child->Running()) {
+            return;
+        }
+        if (child->pidFd_ >= 0) {
+            watched.push_back(pollfd{child->pidFd_, POLLIN, 0});
+        }
+        if (child->errorFd_ >= 0) {
+            watched.push_back(pollfd{child->errorFd_, POLLIN, 0});
+        }
     }
-    std::array<pollfd, 2> watched{};
-    nfds_t count = 0;
-    if (pidFd_ >= 0) {
-        watched[count++] = pollfd{pidFd_, POLLIN, 0};
-    }
-    if (errorFd_ >= 0) {
-        watched[count++] = pollfd{errorFd_, POLLIN, 0};
+    if (children.empty()) {
+        return;
     }
     // An interrupted wait counts as woken up: the caller looks again.
-    ::poll(count > 0 ? watched.data() : nullptr, count, static_cast<int>(timeout.count()));
-    return Running();
+    ::poll(watched.empty() ? nullptr : watched.data(), watched.size(),
+           static_cast<int>(timeout.count()));
 }
 
 void ChildProcess::Wait(const std::function<void()>& pump) {
@@ -214,6 +225,12 @@ void ChildProcess::Kill() {
     // Until it is reaped, the pid stays the child's, even after it has exited.
     if (Started() && !end_) {
         ::kill(pid_, SIGTERM);
+    }
+}
+
+void ChildProcess::KillNow() {
+    if (Started() && !end_) {
+        ::kill(pid_, SIGKILL);
     }
 }
 

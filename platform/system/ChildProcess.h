@@ -61,8 +61,18 @@ class ChildProcess {
     static constexpr std::chrono::milliseconds kPumpSlice{20};
     void Wait(const std::function<void()>& pump);
 
+    // Waits until one of children ends or writes to standard error, or until timeout has
+    // passed, whichever comes first: the wait of an owner that runs several side by side.
+    // Returns at once when one of them has ended already, or when there are none.
+    static void WaitForAny(const std::vector<ChildProcess*>& children,
+                           std::chrono::milliseconds timeout);
+
     // Asks the child to end (SIGTERM, which lets it clean up); Running tells when it has.
     void Kill();
+
+    // Ends the child outright (SIGKILL), for one that has not gone after Kill. It cannot clean
+    // up.
+    void KillNow();
 
     // How the child ended; nothing while it runs or when it never started.
     const std::optional<ProcessEnd>& End() const { return end_; }

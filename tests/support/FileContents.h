@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -18,6 +19,9 @@ void WriteSparseFile(const std::string& path, std::int64_t size,
 
 // The whole file, or nothing when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+// The names in the folder, sorted; nothing when it cannot be listed.
+std::vector<std::string> DirectoryEntries(const std::string& folder);
 
 // True when something of any kind exists at path.
 bool Exists(const std::string& path);

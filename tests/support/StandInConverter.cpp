@@ -8,17 +8,24 @@
 //   exit  exits at once, with status 0, without writing anything;
 //   fail  writes to standard error the one line that sx.exe writes for a codec it does not
 //         decode, and exits with status 1 without writing anything;
-//   mute  exits with status 1 without writing anything, to standard error or elsewhere.
+//   mute  exits with status 1 without writing anything, to standard error or elsewhere;
+//   crash creates output, writes the first bytes of the WAV file into it and aborts, as a
+//         converter that writes its output in place and dies midway would leave it;
+//   input takes the mode of this run from the input's first line ("fail\n..." fails, and so
+//         on; a first line that names no mode counts as wav), for batches whose streams are
+//         to fare differently.
 //
 // It first appends its process id and a newline to "standin.pid" beside it. When done it
 // appends one line to "standin.log" beside it: the working directory, each
 // argument, and whether output existed when it started, separated by tabs, with tab, newline
 // and '%' written as %09, %0A and %25.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -79,14 +86,19 @@ int main(int argc, char** argv) {
         mode.pop_back();
     }
 
+    const std::optional<testsupport::ConverterFiles> files =
+        testsupport::ConverterFilesOf(argc, argv);
+    if (files && mode == "input") {
+        const std::string input = ReadFile(files->input);
+        mode = input.substr(0, input.find('\n'));
+    }
+
     std::string line;
     char cwd[4096] = {};
     line += Escaped(::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?");
     for (int i = 1; i < argc; ++i) {
         line += '\t' + Escaped(argv[i]);
     }
-    const std::optional<testsupport::ConverterFiles> files =
-        testsupport::ConverterFilesOf(argc, argv);
     const std::string output = files ? files->output : std::string();
     line += files && Exists(output) ? "\texisted" : "\tnew";
 
@@ -104,6 +116,12 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             constexpr std::size_t kHeaderBytes = 44;
+            if (mode == "crash") {
+                WriteAll(fd, wav.substr(0, kHeaderBytes));
+                const rlimit noCore{0, 0};
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                std::abort();
+            }
             if (mode == "slow") {
                 WriteAll(fd, wav.substr(0, kHeaderBytes));
                 WaitForRelease(directory + "standin.release");

@@ -1,0 +1,348 @@
+#include "convert/BatchConversion.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "convert/ConverterFailure.h"
+#include "convert/ConverterLaunch.h"
+#include "platform/files/Errors.h"
+#include "platform/system/CommandLine.h"
+#include "sx/TemporaryFile.h"
+
+namespace convert {
+
+namespace {
+
+// The streams are copied through a buffer of this size, whatever their length.
+constexpr std::size_t kCopyBufferBytes = 256 * 1024;
+
+constexpr unsigned kPrivateFolderMode = 0700;
+constexpr unsigned kSharedFolderMode = 0777;
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+bool IsSettled(RowOutcome outcome) {
+    return outcome != RowOutcome::Waiting && outcome != RowOutcome::Running;
+}
+
+// Writes all of bytes to fd; false when the system refuses or takes none.
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Copies [start, end) of the open container into a new file at target, piece by piece. Throws
+// platform::FileCreateError (target exists or cannot be made), platform::StreamReadError (the
+// range runs past the container's end, or a read fails) or platform::StreamWriteError.
+void CopyRange(int containerFd, std::int64_t start, std::int64_t end, const std::string& target,
+               std::vector<std::uint8_t>& buffer) {
+    platform::FileHandle out(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFolderMode & 0600));
+    if (out.Get() < 0) {
+        throw platform::FileCreateError(target, errno);
+    }
+    std::int64_t at = start;
+    while (at < end) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::int64_t>(end - at, std::ssize(buffer)));
+        const ssize_t got = ::pread(containerFd, buffer.data(), want, at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            throw platform::StreamReadError();
+        }
+        if (!WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got))) {
+            throw platform::StreamWriteError();
+        }
+        at += got;
+    }
+    if (!out.Close()) {
+        throw platform::StreamWriteError();
+    }
+}
+
+}  // namespace
+
+// One converter at work on one row.
+struct BatchConversion::Run {
+    std::size_t row = 0;
+    std::string input;
+    std::optional<platform::FileVersion> older;  // what stood at the output before the run
+    std::unique_ptr<platform::ChildProcess> converter;
+    bool killed = false;  // asked to end by a cancel
+};
+
+unsigned DefaultParallelRuns() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+std::string BatchOutputPath(const std::string& folder, const BatchRow& row) {
+    return WithSlash(folder) + row.name + ".wav";
+}
+
+std::vector<std::size_t> ExistingOutputs(const std::string& folder,
+                                         const std::vector<BatchRow>& rows) {
+    std::vector<std::size_t> existing;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (platform::FileVersionOf(BatchOutputPath(folder, rows[i]))) {
+            existing.push_back(i);
+        }
+    }
+    return existing;
+}
+
+BatchConversion::BatchConversion(BatchSettings settings)
+    : settings_(std::move(settings)),
+      results_(settings_.rows.size()),
+      container_(platform::OpenForReading(settings_.containerPath)),
+      started_(std::chrono::steady_clock::now()) {
+    settings_.parallelRuns = std::max(1U, settings_.parallelRuns);
+    platform::ForceDirectories(settings_.outputFolder, kSharedFolderMode);
+    outputs_.reserve(settings_.rows.size());
+    for (std::size_t i = 0; i < settings_.rows.size(); ++i) {
+        outputs_.push_back(BatchOutputPath(settings_.outputFolder, settings_.rows[i]));
+        if (settings_.existing == ExistingOutputChoice::SkipExisting &&
+            platform::FileVersionOf(outputs_.back())) {
+            results_[i].outcome = RowOutcome::Skipped;
+        }
+    }
+
+    // A folder of the batch's own, named by the system so that it clashes with no other
+    // batch and no player: the streams' files need no names of their own beyond the row.
+    const std::string parent = WithSlash(settings_.temporaryParent);
+    platform::ForceDirectories(parent, kPrivateFolderMode);
+    std::string pattern = parent + "kestrin-batch-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw platform::FolderCreateError(pattern, errno);
+    }
+    temporaryFolder_ = pattern + "/";
+}
+
+BatchConversion::~BatchConversion() {
+    if (!Finished()) {
+        Cancel();
+        while (Step(platform::ChildProcess::kPumpSlice)) {
+        }
+    }
+    RemoveTemporaryFolder();
+}
+
+bool BatchConversion::Finished() const {
+    return runs_.empty() && (cancelled_ || nextRow_ >= settings_.rows.size());
+}
+
+bool BatchConversion::Step(std::chrono::milliseconds wait) {
+    const bool ended = CollectEnded();
+    StartRuns();
+    KillStragglers();
+    if (!ended && wait.count() > 0 && !runs_.empty()) {
+        if (cancelled_ && !killedOutright_) {
+            // Wake up in time to kill the ones that outstay the grace.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                cancelTime_ + kCancelGrace - std::chrono::steady_clock::now());
+            wait = std::clamp(left, std::chrono::milliseconds(1), wait);
+        }
+        std::vector<platform::ChildProcess*> children;
+        children.reserve(runs_.size());
+        for (const std::unique_ptr<Run>& run : runs_) {
+            children.push_back(run->converter.get());
+        }
+        platform::ChildProcess::WaitForAny(children, wait);
+        CollectEnded();
+        StartRuns();
+    }
+    if (Finished()) {
+        RemoveTemporaryFolder();
+        return false;
+    }
+    return true;
+}
+
+void BatchConversion::Cancel() {
+    if (cancelled_) {
+        return;
+    }
+    cancelled_ = true;
+    cancelTime_ = std::chrono::steady_clock::now();
+    for (; nextRow_ < settings_.rows.size(); ++nextRow_) {
+        if (!IsSettled(results_[nextRow_].outcome)) {
+            results_[nextRow_].outcome = RowOutcome::Cancelled;
+        }
+    }
+    for (const std::unique_ptr<Run>& run : runs_) {
+        run->converter->Kill();
+        run->killed = true;
+    }
+}
+
+void BatchConversion::StartRuns() {
+    // At most as many attempts as there are places, so that a converter that cannot be started
+    // fails the rows a few at a time, between which the owner can show progress or cancel.
+    std::size_t attempts = 0;
+    while (!cancelled_ && runs_.size() < settings_.parallelRuns &&
+           attempts < settings_.parallelRuns && nextRow_ < settings_.rows.size()) {
+        const std::size_t row = nextRow_++;
+        if (IsSettled(results_[row].outcome)) {
+            continue;  // skipped
+        }
+        ++attempts;
+        StartRun(row);
+    }
+}
+
+void BatchConversion::StartRun(std::size_t row) {
+    auto run = std::make_unique<Run>();
+    run->row = row;
+    run->input = temporaryFolder_ + std::to_string(row + 1) + ".asf";
+    const std::string& output = outputs_[row];
+    run->older = platform::FileVersionOf(output);
+    const BatchRow& stream = settings_.rows[row];
+    try {
+        buffer_.resize(kCopyBufferBytes);
+        CopyRange(container_.Get(), stream.start, stream.end, run->input, buffer_);
+    } catch (const platform::Error& error) {
+        platform::DeleteFile(run->input);
+        results_[row] = {RowOutcome::Failed, error.what()};
+        return;
+    }
+    // The converter's own argument form, as the convert command starts it: full paths.
+    run->converter = std::make_unique<platform::ChildProcess>(
+        settings_.converterPath,
+        platform::SplitCommandLine(ConverterParameters(run->input, output)), std::nullopt);
+    if (!run->converter->Started()) {
+        platform::DeleteFile(run->input);
+        results_[row] = {RowOutcome::Failed, ConverterFailure(*run->converter, run->input, output)};
+        return;
+    }
+    results_[row].outcome = RowOutcome::Running;
+    runs_.push_back(std::move(run));
+}
+
+bool BatchConversion::CollectEnded() {
+    bool any = false;
+    for (auto it = runs_.begin(); it != runs_.end();) {
+        if ((*it)->converter->Running()) {
+            ++it;
+            continue;
+        }
+        Finish(**it);
+        it = runs_.erase(it);
+        any = true;
+    }
+    if (any && runs_.empty() && killedOutright_) {
+        // A converter killed outright could not remove its temporary file beside the output;
+        // now that none of ours runs, whatever is left unlocked there belongs to no converter.
+        platform::FileHandle folder(
+            ::open(settings_.outputFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Get() >= 0) {
+            sx::RemoveStaleTemporaryFiles(folder.Get());
+        }
+    }
+    return any;
+}
+
+void BatchConversion::Finish(Run& run) {
+    const std::string& output = outputs_[run.row];
+    const std::optional<platform::ProcessEnd>& end = run.converter->End();
+    const std::optional<platform::FileVersion> now = platform::FileVersionOf(output);
+    const bool written = now && now != run.older;
+    RowResult& result = results_[run.row];
+    if (end && end->Succeeded() && written) {
+        result = {RowOutcome::Converted, ConverterMessage(run.converter->ErrorText(), run.input)};
+    } else {
+        if (run.killed) {
+            result = {RowOutcome::Cancelled, ""};
+        } else {
+            result = {RowOutcome::Failed, ConverterFailure(*run.converter, run.input, output)};
+        }
+        // Nothing stood there before the run: what stands there now is a converter's
+        // unfinished output, never the user's file.
+        if (!run.older && now) {
+            platform::DeleteFile(output);
+        }
+    }
+    platform::DeleteFile(run.input);
+}
+
+void BatchConversion::KillStragglers() {
+    if (!cancelled_ || killedOutright_ || runs_.empty() ||
+        std::chrono::steady_clock::now() < cancelTime_ + kCancelGrace) {
+        return;
+    }
+    for (const std::unique_ptr<Run>& run : runs_) {
+        run->converter->KillNow();
+    }
+    killedOutright_ = true;
+}
+
+void BatchConversion::RemoveTemporaryFolder() {
+    if (temporaryFolder_.empty()) {
+        return;
+    }
+    // Only the batch's own files are in it; an error here leaves a folder of the user's own
+    // temporary files, which is not worth a failure at the end of a batch.
+    std::error_code ignored;
+    std::filesystem::remove_all(temporaryFolder_, ignored);
+    temporaryFolder_.clear();
+}
+
+BatchProgress BatchConversion::Progress() const {
+    BatchProgress progress;
+    progress.total = results_.size();
+    for (const RowResult& result : results_) {
+        switch (result.outcome) {
+            case RowOutcome::Converted:
+                ++progress.converted;
+                break;
+            case RowOutcome::Skipped:
+                ++progress.skipped;
+                break;
+            case RowOutcome::Failed:
+                ++progress.failed;
+                break;
+            case RowOutcome::Cancelled:
+                ++progress.cancelled;
+                break;
+            case RowOutcome::Waiting:
+            case RowOutcome::Running:
+                break;
+        }
+    }
+    progress.done = progress.converted + progress.skipped + progress.failed + progress.cancelled;
+    for (const std::unique_ptr<Run>& run : runs_) {
+        progress.running.push_back(run->row);
+    }
+    progress.elapsed = std::chrono::steady_clock::now() - started_;
+    return progress;
+}
+
+}  // namespace convert

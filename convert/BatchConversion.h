@@ -1,0 +1,150 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files/FileHandle.h"
+#include "platform/files/FileRoutines.h"
+#include "platform/system/ChildProcess.h"
+
+namespace convert {
+
+// One stream of the container to convert: its row name, which names the output, and its bytes.
+struct BatchRow {
+    std::string name;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+// What to do with outputs that exist already. The caller asks the user before the batch is
+// made (a third answer, cancel, makes none).
+enum class ExistingOutputChoice {
+    OverwriteAll,
+    SkipExisting,
+};
+
+struct BatchSettings {
+    std::string containerPath;
+    std::vector<BatchRow> rows;
+    std::string outputFolder;  // created when missing
+    std::string converterPath;
+    // Where the batch makes a folder of its own for the extracted streams, which it removes at
+    // its end: the player's temporary folder, or the system's for the command line.
+    std::string temporaryParent;
+    // The most converters that run at once; 0 counts as 1.
+    unsigned parallelRuns = 1;
+    ExistingOutputChoice existing = ExistingOutputChoice::SkipExisting;
+};
+
+// The number of processors this process may run on, at least 1: the default bound of a batch.
+unsigned DefaultParallelRuns();
+
+// The output of row in folder: <folder>/<row name>.wav.
+std::string BatchOutputPath(const std::string& folder, const BatchRow& row);
+
+// The indices of the rows whose output exists already, for the one question to the user
+// before a batch starts.
+std::vector<std::size_t> ExistingOutputs(const std::string& folder,
+                                         const std::vector<BatchRow>& rows);
+
+enum class RowOutcome {
+    Waiting,
+    Running,
+    Converted,
+    Skipped,    // its output existed, and the user chose to keep the existing ones
+    Failed,     // reason says why
+    Cancelled,  // not converted because the batch was cancelled before or while it ran
+};
+
+struct RowResult {
+    RowOutcome outcome = RowOutcome::Waiting;
+    // Failed: why, in words for the user (the converter's own message where it gave one).
+    // Converted: the converter's warning for a stream that it converted only in part (it ends
+    // short), or empty.
+    std::string reason;
+};
+
+struct BatchProgress {
+    std::size_t done = 0;  // rows converted, skipped, failed or cancelled
+    std::size_t total = 0;
+    std::size_t converted = 0;
+    std::size_t skipped = 0;
+    std::size_t failed = 0;
+    std::size_t cancelled = 0;
+    std::vector<std::size_t> running;  // the rows whose converter runs now, oldest first
+    std::chrono::steady_clock::duration elapsed{};
+};
+
+// Converts many streams of one container into a folder, with at most parallelRuns converters
+// at once, each on a file of its own that holds the stream's bytes. Nothing here blocks for
+// long and nothing runs on another thread: the owner calls Step from its event loop or from a
+// plain loop until it returns false, and may call Cancel at any time in between.
+//
+// Memory stays small whatever the container's size: the streams are copied through one buffer
+// of a fixed size, and nothing of the container is kept.
+//
+// The converter writes each output itself. sx.exe writes to a temporary file beside it and
+// puts it in place only when it is complete, and removes that file when it is asked to end;
+// the batch adds that an output it finds after a failed or cancelled run is removed when there
+// was none before the run (a converter that writes in place left it), and that temporary files
+// of the converter that it had to kill outright are removed as well.
+class BatchConversion {
+  public:
+    // Opens the container, creates the output folder when missing and makes the batch's own
+    // temporary folder, a new one under temporaryParent. Rows whose output exists are marked
+    // skipped at once when the settings say so. Throws platform::FolderCreateError or
+    // platform::FileOpenError; no converter has run then.
+    explicit BatchConversion(BatchSettings settings);
+    // A batch that has not finished is cancelled and its converters waited for (briefly: see
+    // kCancelGrace), and its temporary folder removed.
+    ~BatchConversion();
+    BatchConversion(const BatchConversion&) = delete;
+    BatchConversion& operator=(const BatchConversion&) = delete;
+
+    // Collects the converters that have ended, starts new ones up to the bound, and when none
+    // of them ended meanwhile waits up to wait for one to end (or to write a message), then
+    // collects and starts again. False once every row has its outcome and no converter runs;
+    // the batch's temporary folder is gone by then.
+    bool Step(std::chrono::milliseconds wait);
+
+    // Starts no further converter and asks the running ones to end; rows not yet started are
+    // cancelled at once. Those that have not ended after kCancelGrace are killed outright by a
+    // later Step. Step goes on being called until it returns false.
+    void Cancel();
+    static constexpr std::chrono::milliseconds kCancelGrace{2000};
+
+    bool Finished() const;
+    BatchProgress Progress() const;
+    const std::vector<RowResult>& Results() const { return results_; }
+    const std::vector<BatchRow>& Rows() const { return settings_.rows; }
+    const std::string& OutputPathOf(std::size_t row) const { return outputs_[row]; }
+
+  private:
+    struct Run;
+
+    void StartRuns();
+    void StartRun(std::size_t row);
+    bool CollectEnded();
+    void Finish(Run& run);
+    void KillStragglers();
+    void RemoveTemporaryFolder();
+
+    BatchSettings settings_;
+    std::vector<std::string> outputs_;
+    std::vector<RowResult> results_;
+    platform::FileHandle container_;
+    std::vector<std::uint8_t> buffer_;  // the one buffer through which the streams are copied
+    std::string temporaryFolder_;       // ends in '/'
+    std::vector<std::unique_ptr<Run>> runs_;
+    std::size_t nextRow_ = 0;
+    bool cancelled_ = false;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point cancelTime_;
+    bool killedOutright_ = false;
+};
+
+}  // namespace convert

@@ -1,0 +1,281 @@
+// The batch conversion into a folder with the stand-in converter, which can fail, crash, write
+// nothing or hold its output open per stream, so that the bound, the outcomes and a cancel can
+// be watched without relying on timing.
+#include "convert/BatchConversion.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/FailureText.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/StandIn.h"
+#include "tests/support/StandInWav.h"
+#include "tests/support/WaitUntil.h"
+
+namespace {
+
+using convert::BatchConversion;
+using convert::BatchRow;
+using convert::ExistingOutputChoice;
+using convert::RowOutcome;
+using testsupport::ReadFile;
+
+class BatchConversionTest : public ::testing::Test {
+  protected:
+    // Writes a container of these streams, with filler before, between and after them, and
+    // lists them as rows "box.dat1.asf", "box.dat2.asf"...
+    void MakeContainer(const std::vector<std::string>& streams) {
+        std::string bytes = "filler";
+        rows_.clear();
+        streams_ = streams;
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            const auto start = static_cast<std::int64_t>(bytes.size());
+            bytes += streams[i];
+            rows_.push_back({"box.dat" + std::to_string(i + 1) + ".asf", start,
+                             static_cast<std::int64_t>(bytes.size())});
+            bytes += "--";
+        }
+        testsupport::WriteFile(containerPath_, bytes);
+    }
+
+    convert::BatchSettings Settings(
+        unsigned parallelRuns,
+        ExistingOutputChoice existing = ExistingOutputChoice::SkipExisting) const {
+        return {containerPath_,   rows_,        outputFolder_, converterPath_,
+                temporaryParent_, parallelRuns, existing};
+    }
+
+    static void RunToEnd(BatchConversion& batch) {
+        while (batch.Step(std::chrono::milliseconds(50))) {
+        }
+    }
+
+    std::string Output(std::size_t row) const { return outputFolder_ + rows_[row].name + ".wav"; }
+
+    testsupport::ScratchDirectory scratch_;
+    const testsupport::ScratchDirectory programFolder_{scratch_.Path()};
+    const std::string containerPath_ = scratch_ / "box.dat";
+    const std::string outputFolder_ = scratch_ / "out/";
+    const std::string temporaryParent_ = scratch_ / "tmp/";
+    const std::string converterPath_ = programFolder_ / "sx.exe";
+    std::vector<BatchRow> rows_;
+    std::vector<std::string> streams_;
+};
+
+TEST_F(BatchConversionTest, ConvertsEveryStreamIntoTheFolderAndLeavesNoTemporaryFile) {
+    const testsupport::StandIn standIn(programFolder_.Path(), "wav");
+    MakeContainer({"first stream", "second", "third stream bytes", "4", "fifth"});
+    BatchConversion batch(Settings(2));
+    RunToEnd(batch);
+
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        SCOPED_TRACE(rows_[i].name);
+        EXPECT_EQ(batch.Results()[i].outcome, RowOutcome::Converted);
+        EXPECT_EQ(batch.Results()[i].reason, "");
+        EXPECT_EQ(ReadFile(Output(i)), testsupport::StandInWavFor(streams_[i]));
+    }
+    const convert::BatchProgress progress = batch.Progress();
+    EXPECT_EQ(progress.done, 5U);
+    EXPECT_EQ(progress.total, 5U);
+    EXPECT_EQ(progress.converted, 5U);
+    EXPECT_TRUE(progress.running.empty());
+    // Each converter got its own input in the batch's folder, and the output by its full path.
+    const std::vector<testsupport::StandIn::Run> runs = standIn.Runs();
+    ASSERT_EQ(runs.size(), 5U);
+    for (const testsupport::StandIn::Run& run : runs) {
+        ASSERT_EQ(run.arguments.size(), 3U);
+        EXPECT_EQ(run.arguments[0], "-wave");
+        EXPECT_EQ(run.arguments[1].rfind(temporaryParent_ + "kestrin-batch-", 0), 0U);
+        EXPECT_EQ(run.arguments[2].rfind("-=" + outputFolder_ + "box.dat", 0), 0U);
+    }
+    EXPECT_EQ(testsupport::DirectoryEntries(temporaryParent_), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_).size(), 5U);
+}
+
+TEST_F(BatchConversionTest, TellsEachRowsOutcomeWithTheConvertersReason) {
+    const testsupport::StandIn standIn(programFolder_.Path(), "input");
+    MakeContainer({"wav\nfine", "fail\n", "mute\n", "exit\n", "crash\n", "wav\nalso fine"});
+    // A row whose range runs past the container's end.
+    rows_.push_back({"box.dat7.asf", 10, 1 << 20});
+    BatchConversion batch(Settings(3));
+    RunToEnd(batch);
+
+    struct Expected {
+        RowOutcome outcome;
+        std::string reason;
+    };
+    const std::vector<Expected> expected{
+        {RowOutcome::Converted, ""},
+        {RowOutcome::Failed, testsupport::kStandInFailure},
+        {RowOutcome::Failed, "sx.exe failed with exit status 1"},
+        {RowOutcome::Failed, "sx.exe finished without writing \"" + Output(3) + "\""},
+        {RowOutcome::Failed, "sx.exe crashed (Aborted, signal 6)"},
+        {RowOutcome::Converted, ""},
+        {RowOutcome::Failed, "Stream read error"},
+    };
+    ASSERT_EQ(batch.Results().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(rows_[i].name);
+        EXPECT_EQ(batch.Results()[i].outcome, expected[i].outcome);
+        EXPECT_EQ(batch.Results()[i].reason, expected[i].reason);
+    }
+    // The crashed converter's half-written output is gone; only the two good ones are there.
+    EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_),
+              (std::vector<std::string>{"box.dat1.asf.wav", "box.dat6.asf.wav"}));
+    EXPECT_EQ(batch.Progress().failed, 5U);
+    EXPECT_EQ(testsupport::DirectoryEntries(temporaryParent_), std::vector<std::string>{});
+}
+
+TEST_F(BatchConversionTest, AConverterThatCannotStartFailsEveryRowWithTheSystemsReason) {
+    MakeContainer({"one", "two", "three"});
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"missing", [](const std::string&) {}, "No such file or directory"},
+        {"not executable",
+         [](const std::string& path) { testsupport::WriteFile(path, "#!/bin/sh\n"); },
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(converterPath_);
+        c.make(converterPath_);
+        BatchConversion batch(Settings(2));
+        RunToEnd(batch);
+        for (const convert::RowResult& result : batch.Results()) {
+            EXPECT_EQ(result.outcome, RowOutcome::Failed);
+            EXPECT_EQ(result.reason, "sx.exe could not be started: " + c.reason);
+        }
+        EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::DirectoryEntries(temporaryParent_), std::vector<std::string>{});
+    }
+}
+
+// The stand-ins hold their outputs open until released, so the number that have started while
+// they are held is the number that ran at once.
+TEST_F(BatchConversionTest, NeverRunsMoreConvertersAtOnceThanItsBound) {
+    const testsupport::StandIn standIn(programFolder_.Path(), "slow");
+    MakeContainer({"a", "b", "c", "d", "e"});
+    for (const unsigned bound : {1U, 2U, 3U}) {
+        SCOPED_TRACE(bound);
+        std::filesystem::remove(programFolder_ / "standin.pid");
+        std::filesystem::remove(programFolder_ / "standin.release");
+        std::filesystem::remove_all(outputFolder_);
+        BatchConversion batch(Settings(bound));
+        const auto started = [&] {
+            return testsupport::RecordedPids(programFolder_ / "standin.pid").size();
+        };
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            batch.Step(std::chrono::milliseconds(10));
+            return started() >= bound;
+        }));
+        // More steps start nothing more while those run.
+        for (int i = 0; i < 5; ++i) {
+            batch.Step(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(started(), bound);
+        EXPECT_EQ(batch.Progress().running.size(), bound);
+        standIn.Release();
+        RunToEnd(batch);
+        EXPECT_EQ(started(), 5U);
+        EXPECT_EQ(batch.Progress().converted, 5U);
+    }
+}
+
+TEST_F(BatchConversionTest, CancelEndsTheRunningConvertersAndLeavesNoPartialFile) {
+    const testsupport::StandIn standIn(programFolder_.Path(), "slow");
+    MakeContainer({"a", "b", "c", "d"});
+    BatchConversion batch(Settings(2));
+    // Both held stand-ins have written the start of their outputs.
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        batch.Step(std::chrono::milliseconds(10));
+        return testsupport::Exists(Output(0)) && testsupport::Exists(Output(1)) &&
+               testsupport::RecordedPids(programFolder_ / "standin.pid").size() == 2;
+    }));
+    batch.Cancel();
+    RunToEnd(batch);
+
+    for (const convert::RowResult& result : batch.Results()) {
+        EXPECT_EQ(result.outcome, RowOutcome::Cancelled);
+        EXPECT_EQ(result.reason, "");
+    }
+    EXPECT_TRUE(standIn.Ended());
+    EXPECT_EQ(testsupport::RecordedPids(programFolder_ / "standin.pid").size(), 2U);
+    EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::DirectoryEntries(temporaryParent_), std::vector<std::string>{});
+    EXPECT_EQ(batch.Progress().cancelled, 4U);
+}
+
+TEST_F(BatchConversionTest, ABatchDestroyedMidwayEndsItsConvertersAndRemovesItsFiles) {
+    const testsupport::StandIn standIn(programFolder_.Path(), "slow");
+    MakeContainer({"a", "b", "c"});
+    {
+        BatchConversion batch(Settings(2));
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            batch.Step(std::chrono::milliseconds(10));
+            return testsupport::RecordedPids(programFolder_ / "standin.pid").size() == 2;
+        }));
+    }
+    EXPECT_TRUE(standIn.Ended());
+    EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::DirectoryEntries(temporaryParent_), std::vector<std::string>{});
+}
+
+TEST_F(BatchConversionTest, ExistingOutputsAreToldBeforehandAndSkippedOrOverwrittenAsChosen) {
+    MakeContainer({"one", "two", "three"});
+    const testsupport::StandIn standIn(programFolder_.Path(), "wav");
+    struct Case {
+        ExistingOutputChoice choice;
+        std::vector<RowOutcome> outcomes;
+        std::vector<std::string> contents;
+    };
+    const std::string one = testsupport::StandInWavFor("one");
+    const std::string two = testsupport::StandInWavFor("two");
+    const std::string three = testsupport::StandInWavFor("three");
+    const std::vector<Case> cases{
+        {ExistingOutputChoice::SkipExisting,
+         {RowOutcome::Skipped, RowOutcome::Converted, RowOutcome::Skipped},
+         {"old 1", two, "old 3"}},
+        {ExistingOutputChoice::OverwriteAll,
+         {RowOutcome::Converted, RowOutcome::Converted, RowOutcome::Converted},
+         {one, two, three}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.choice));
+        std::filesystem::remove_all(outputFolder_);
+        ::mkdir(outputFolder_.c_str(), 0700);
+        testsupport::WriteFile(Output(0), "old 1");
+        testsupport::WriteFile(Output(2), "old 3");
+        EXPECT_EQ(convert::ExistingOutputs(outputFolder_, rows_), (std::vector<std::size_t>{0, 2}));
+
+        BatchConversion batch(Settings(2, c.choice));
+        RunToEnd(batch);
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(batch.Results()[i].outcome, c.outcomes[i]);
+            EXPECT_EQ(ReadFile(Output(i)), c.contents[i]);
+        }
+    }
+    // Two runs: one for the skipping batch, three for the overwriting one.
+    EXPECT_EQ(standIn.Runs().size(), 4U);
+}
+
+TEST_F(BatchConversionTest, AContainerThatCannotBeOpenedStartsNoBatch) {
+    MakeContainer({"one"});
+    std::filesystem::remove(containerPath_);
+    EXPECT_EQ(testsupport::FailureText([&] { BatchConversion batch(Settings(1)); }),
+              "Cannot open file \"" + containerPath_ + "\". No such file or directory");
+    EXPECT_FALSE(testsupport::Exists(outputFolder_));
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The stream details read with the converter's header parser: a table of streams from the
+// converter's test encoders (one per codec family and header form), headers that cannot be
+// parsed, and the texts that the window shows.
+#include "convert/StreamDetails.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/FileFaults.h"
+#include "tests/support/FailureText.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/sx/MpegStreamBuilder.h"
+#include "tests/support/sx/StreamBuilder.h"
+
+namespace {
+
+using testsupport::StreamKind;
+
+constexpr std::size_t kFillerBytes = 333;
+
+struct DetailsCase {
+    const char* name;
+    std::vector<std::uint8_t> stream;
+    std::uint32_t codecId;
+    const char* codecName;
+    std::uint32_t channels;
+    std::uint32_t sampleRate;
+    std::optional<std::uint32_t> samples;
+};
+
+DetailsCase Encoded(const char* name, StreamKind kind, int channels, std::uint32_t codecId,
+                    const char* codecName, bool writeTotal = true) {
+    testsupport::StreamRecipe recipe;
+    recipe.kind = kind;
+    recipe.channels = channels;
+    recipe.blockCounts = {56, 28};
+    recipe.sampleRate = 22050;
+    recipe.writeTotal = writeTotal;
+    std::optional<std::uint32_t> total;
+    if (writeTotal) {
+        total = 84;
+    }
+    return {name,      testsupport::EncodeStream(recipe).bytes, codecId,
+            codecName, static_cast<std::uint32_t>(channels),    22050,
+            total};
+}
+
+class StreamDetailsTest : public ::testing::Test {
+  protected:
+    // A container with filler before and after the stream; the details of the stream in it.
+    convert::StreamDetails DetailsOf(const std::vector<std::uint8_t>& stream) {
+        const std::string bytes =
+            std::string(kFillerBytes, 'x') + std::string(stream.begin(), stream.end()) + "after";
+        testsupport::WriteFile(path_, bytes);
+        return convert::ReadStreamDetails(path_, kFillerBytes, kFillerBytes + stream.size());
+    }
+
+    testsupport::ScratchDirectory scratch_;
+    const std::string path_ = scratch_ / "box.dat";
+};
+
+TEST_F(StreamDetailsTest, ReadsCodecChannelsRateAndSamplesOfEveryHeaderForm) {
+    testsupport::MpegBlock block{1152, {testsupport::Bytes(200, 0x55)}};
+    std::vector<DetailsCase> cases{
+        Encoded("PT header, PCM", StreamKind::Pcm16Interleaved, 2, 0x00,
+                "PCM 16-bit LE interleaved"),
+        Encoded("PT header, 4-bit ADPCM", StreamKind::AdpcmR2, 2, 0x0A, "4-bit ADPCM"),
+        Encoded("GSTR header, big-endian fields", StreamKind::AdpcmR3, 1, 0x0A, "4-bit ADPCM"),
+        Encoded("PATl header", StreamKind::FixedLayoutPcm, 1, 0x08, "PCM 16-bit LE planar"),
+        Encoded("PS-ADPCM", StreamKind::PsAdpcmTable, 2, 0x05, "PS-ADPCM"),
+        Encoded("VADPCM", StreamKind::Vadpcm, 1, 0x06, "VADPCM"),
+        Encoded("DSP-ADPCM, big-endian sizes", StreamKind::DspAdpcmBigEndian, 2, 0x12, "DSP-ADPCM"),
+        Encoded("IMA in fixed frames", StreamKind::FixedIma, 1, 0x14, "IMA (fixed frames)"),
+        Encoded("no total in the header", StreamKind::AdpcmR2, 1, 0x0A, "4-bit ADPCM", false),
+        {"MPEG Layer II",
+         testsupport::BuildMpegStream(
+             testsupport::RecipeOfBlocks(testsupport::kCodecMpegLayer2, 2, 48000, {block, block})),
+         0x0F, "MPEG Layer II", 2, 48000, 2304},
+    };
+    for (const DetailsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const convert::StreamDetails details = DetailsOf(c.stream);
+        EXPECT_TRUE(details.parsed);
+        EXPECT_EQ(details.reason, "");
+        EXPECT_EQ(details.codecId, c.codecId);
+        EXPECT_EQ(details.codecName, c.codecName);
+        EXPECT_EQ(details.channels, c.channels);
+        EXPECT_EQ(details.sampleRate, c.sampleRate);
+        EXPECT_EQ(details.samples, c.samples);
+        EXPECT_EQ(details.sizeBytes, c.stream.size());
+        EXPECT_EQ(details.start, kFillerBytes);
+    }
+}
+
+TEST_F(StreamDetailsTest, AHeaderThatCannotBeParsedComesBackWithTheReason) {
+    testsupport::StreamRecipe recipe;
+    const std::vector<std::uint8_t> good = testsupport::EncodeStream(recipe).bytes;
+    std::vector<std::uint8_t> hugeSize = good;
+    // Read big-endian (the smaller reading, which the converter takes): 0x00FFFF7F bytes.
+    hugeSize[4] = 0x00;
+    hugeSize[5] = 0xFF;
+    hugeSize[6] = 0xFF;
+    hugeSize[7] = 0x7F;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> stream;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"random bytes",
+         {'R', 'I', 'F', 'F', 1, 2, 3, 4, 5, 6, 7, 8},
+         "not a stream: the input does not begin with an SCHl block"},
+        {"cut inside the header", std::vector<std::uint8_t>(good.begin(), good.begin() + 12),
+         "the input ends inside the stream's header block"},
+        {"impossible header size", hugeSize,
+         "the header block has an impossible size (16777087 bytes)"},
+        {"empty", {}, "not a stream: the input does not begin with an SCHl block"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const convert::StreamDetails details = DetailsOf(c.stream);
+        EXPECT_FALSE(details.parsed);
+        EXPECT_EQ(details.reason, c.reason);
+        EXPECT_EQ(details.sizeBytes, c.stream.size());
+        EXPECT_EQ(details.start, kFillerBytes);
+    }
+}
+
+// Only the head of a stream is read: the container is made to fail any read past the first
+// piece of 4096 bytes, and a long stream is described from its header all the same. A header
+// block larger than that piece is read whole, and no further.
+TEST_F(StreamDetailsTest, ReadsOnlyTheHeaderBlockHoweverLongTheStream) {
+    const platform::faults::ScopedClear clearFaults;
+    testsupport::StreamRecipe recipe;
+    recipe.kind = StreamKind::Pcm16Interleaved;
+    recipe.sampleRate = 44100;
+    recipe.blockCounts = std::vector<std::uint32_t>(20, 1000);
+    const std::vector<std::uint8_t> stream = testsupport::EncodeStream(recipe).bytes;
+    ASSERT_GT(stream.size(), 40000U);
+    platform::faults::FailReadAfter(path_, 4096);
+    const convert::StreamDetails longStream = DetailsOf(stream);
+    EXPECT_TRUE(longStream.parsed) << longStream.reason;
+    EXPECT_EQ(longStream.samples, 20000U);
+
+    // The same header with 6000 bytes of padding after its tags, the block's size grown to
+    // match.
+    const std::uint32_t headerSize = stream[4] | (stream[5] << 8) | (stream[6] << 16);
+    constexpr std::uint32_t kPaddingBytes = 6000;
+    std::vector<std::uint8_t> padded(stream.begin(), stream.begin() + headerSize);
+    padded.resize(headerSize + kPaddingBytes, 0);
+    for (int i = 0; i < 4; ++i) {
+        padded[4 + i] = static_cast<std::uint8_t>((headerSize + kPaddingBytes) >> (8 * i));
+    }
+    padded.insert(padded.end(), stream.begin() + headerSize, stream.end());
+    platform::faults::FailReadAfter(path_, headerSize + kPaddingBytes);
+    const convert::StreamDetails large = DetailsOf(padded);
+    EXPECT_TRUE(large.parsed) << large.reason;
+    EXPECT_EQ(large.sampleRate, 44100U);
+}
+
+TEST_F(StreamDetailsTest, AContainerThatCannotBeReadThrowsThePlatformsError) {
+    EXPECT_EQ(testsupport::FailureText([&] { convert::ReadStreamDetails(path_, 0, 100); }),
+              "Cannot open file \"" + path_ + "\". No such file or directory");
+    testsupport::WriteFile(path_, "short");
+    EXPECT_EQ(testsupport::FailureText([&] { convert::ReadStreamDetails(path_, 100, 200); }),
+              "Stream read error");
+}
+
+TEST(FormatLengthTest, GivesMinutesSecondsAndRoundedMilliseconds) {
+    struct Case {
+        std::uint64_t samples;
+        std::uint32_t rate;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {0, 44100, "0:00.000"},
+        {44100 * 83 + 20160, 44100, "1:23.457"},
+        {1, 3, "0:00.333"},
+        {2, 3, "0:00.667"},
+        {1, 2000, "0:00.001"},             // half a millisecond rounds up
+        {119999, 2000, "1:00.000"},        // 59.9995 s rounds into the next minute
+        {3600 * 8000, 8000, "60:00.000"},  // no hours: minutes go on
+        {0xFFFFFFFF, 1, "71582788:15.000"},
+        {1000, 0, "unknown"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(convert::FormatLength(c.samples, c.rate), c.text)
+            << c.samples << " at " << c.rate;
+    }
+}
+
+TEST(DescribeStreamTest, ListsTheDetailsOrTheReasonWithSizeAndOffset) {
+    convert::StreamDetails parsed;
+    parsed.parsed = true;
+    parsed.codecId = 0x0A;
+    parsed.codecName = "4-bit ADPCM";
+    parsed.channels = 2;
+    parsed.sampleRate = 22050;
+    parsed.samples = 22050 * 75 + 11025;
+    parsed.sizeBytes = 123456;
+    parsed.start = 7890;
+    EXPECT_EQ(convert::DescribeStream(parsed),
+              "Codec: 4-bit ADPCM (0x0A)\n"
+              "Channels: 2\n"
+              "Sample rate: 22050 Hz\n"
+              "Length: 1:15.500\n"
+              "Size: 123456 bytes\n"
+              "Start offset: 7890\n");
+    parsed.samples.reset();
+    EXPECT_EQ(convert::DescribeStream(parsed),
+              "Codec: 4-bit ADPCM (0x0A)\n"
+              "Channels: 2\n"
+              "Sample rate: 22050 Hz\n"
+              "Length: unknown (the header gives no sample count)\n"
+              "Size: 123456 bytes\n"
+              "Start offset: 7890\n");
+
+    convert::StreamDetails unparsed;
+    unparsed.reason = "not a stream: the input does not begin with an SCHl block";
+    unparsed.sizeBytes = 12;
+    unparsed.start = 0;
+    EXPECT_EQ(convert::DescribeStream(unparsed),
+              "Header not readable: not a stream: the input does not begin with an SCHl block\n"
+              "Size: 12 bytes\n"
+              "Start offset: 0\n");
+}
+
+}  // namespace
