@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,7 @@ class SoundService {
     ~SoundService() { Close(); }
 
     void Stop() {
+        file_.reset();
         if (device_ != 0) {
             SDL_PauseAudioDevice(device_, 1);
             SDL_ClearQueuedAudio(device_);
@@ -69,7 +71,32 @@ class SoundService {
         return Finish(result, waitForEnd);
     }
 
+    // The device's queue holds what it has not yet played of the sound, so what it has taken is
+    // the sound's bytes less the queue; an empty queue is a sound that has ended.
+    std::optional<SoundPosition> Position(
+        const std::function<std::chrono::milliseconds()>& playedForTesting) {
+        if (!file_ || device_ == 0) {
+            return std::nullopt;
+        }
+        const std::chrono::milliseconds length(Uint64{file_->bytes} * 1000 / file_->bytesPerSecond);
+        std::chrono::milliseconds played;
+        if (playedForTesting) {
+            played = playedForTesting();
+        } else {
+            const Uint32 queued = SDL_GetQueuedAudioSize(device_);
+            played = queued == 0 ? length
+                                 : std::chrono::milliseconds(Uint64{file_->bytes - queued} * 1000 /
+                                                             file_->bytesPerSecond);
+        }
+        if (played >= length) {
+            file_.reset();
+            return std::nullopt;
+        }
+        return SoundPosition{played, length};
+    }
+
     void Close() {
+        file_.reset();
         CloseDevice();
         if (audioOpen_) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -115,6 +142,11 @@ class SoundService {
         }
         Result started = Start(spec, data, length);
         SDL_FreeWAV(data);
+        const Uint64 bytesPerSecond =
+            Uint64{SDL_AUDIO_BITSIZE(spec.format) / 8u} * spec.channels * Uint64(spec.freq);
+        if (started.outcome == SoundOutcome::PlayedFile && bytesPerSecond > 0) {
+            file_ = PlayingFile{length, bytesPerSecond};
+        }
         return started;
     }
 
@@ -158,8 +190,15 @@ class SoundService {
         }
     }
 
+    // The file that plays: its size as queued, and how many bytes of it make a second.
+    struct PlayingFile {
+        Uint32 bytes;
+        Uint64 bytesPerSecond;
+    };
+
     bool audioOpen_ = false;
     std::string audioError_;
+    std::optional<PlayingFile> file_;
     SDL_AudioDeviceID device_ = 0;
     SDL_AudioSpec deviceFormat_{};
 };
@@ -172,6 +211,11 @@ SoundService& Service() {
 std::function<void(const SoundRecord&)>& Observer() {
     static std::function<void(const SoundRecord&)> observer;
     return observer;
+}
+
+std::function<std::chrono::milliseconds()>& PlayedTimeForTesting() {
+    static std::function<std::chrono::milliseconds()> played;
+    return played;
 }
 
 }  // namespace
@@ -198,6 +242,14 @@ SoundRecord RequestSound(const char* soundName, std::uint32_t flags) {
 bool PlaySound(const char* soundName, std::uint32_t flags) {
     const SoundOutcome outcome = RequestSound(soundName, flags).outcome;
     return outcome == SoundOutcome::Stopped || outcome == SoundOutcome::PlayedFile;
+}
+
+std::optional<SoundPosition> CurrentSoundPosition() {
+    return Service().Position(PlayedTimeForTesting());
+}
+
+void SetSoundPlayedTimeForTesting(std::function<std::chrono::milliseconds()> played) {
+    PlayedTimeForTesting() = std::move(played);
 }
 
 void CloseSoundService() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,6 +32,21 @@ struct SoundRecord;
 // The same request as PlaySound, answered with what it led to and, when the file did not
 // play, why not.
 SoundRecord RequestSound(const char* soundName, std::uint32_t flags);
+
+// How far the sound that this program plays has got.
+struct SoundPosition {
+    std::chrono::milliseconds played{0};  // what the device has taken of it so far
+    std::chrono::milliseconds length{0};  // the whole sound
+};
+
+// Where the file that the last request started stands; nothing when no file plays: none was
+// started, it was stopped or replaced, it has ended, or the alert sounds in its place.
+std::optional<SoundPosition> CurrentSoundPosition();
+
+// Makes the service take how far the device has got with the file that plays from played
+// instead of from the device, so that tests can move a sound along without waiting for it; a
+// time at or past the file's length is its end. An empty function puts the device back.
+void SetSoundPlayedTimeForTesting(std::function<std::chrono::milliseconds()> played);
 
 // Stops the sound and releases the sound device; the next request opens it again. The program
 // calls this before it exits.

@@ -247,6 +247,58 @@ TEST_F(PlayedBytesTest, UnplayableFileSoundsTheAlert) {
     EXPECT_TRUE(Played(alertBytes));
 }
 
+TEST_F(PlayedBytesTest, ThePositionOfAFileGrowsFromTheStartAndIsGoneWhenItStopsOrEnds) {
+    using std::chrono::milliseconds;
+    // 250 seconds at 8000 bytes a second: far longer than the test, so it can only be stopped.
+    testsupport::WriteFile(dir_ / "long.wav", PcmWav(8, 1, 8000, Ramp(2000000)));
+    // 0.25 seconds of 16-bit stereo at 22000 Hz: 88000 bytes a second.
+    testsupport::WriteFile(dir_ / "short.wav", PcmWav(16, 2, 22000, Ramp(22000)));
+    EXPECT_FALSE(platform::CurrentSoundPosition()) << "nothing has played yet";
+
+    platform::PlaySound((dir_ / "long.wav").c_str(), platform::kSoundAsync);
+    const std::optional<platform::SoundPosition> started = platform::CurrentSoundPosition();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->length, milliseconds(250000));
+    EXPECT_LT(started->played, milliseconds(250000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        const auto now = platform::CurrentSoundPosition();
+        return now && now->played > started->played;
+    })) << "the position moves on while the device plays";
+
+    platform::PlaySound(nullptr, platform::kSoundAsync);
+    EXPECT_FALSE(platform::CurrentSoundPosition()) << "stopped";
+
+    platform::PlaySound((dir_ / "short.wav").c_str(), platform::kSoundAsync);
+    const auto shortOne = platform::CurrentSoundPosition();
+    ASSERT_TRUE(shortOne);
+    EXPECT_EQ(shortOne->length, milliseconds(250));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !platform::CurrentSoundPosition(); }))
+        << "ended";
+
+    platform::PlaySound((dir_ / "missing.wav").c_str(), platform::kSoundAsync);
+    EXPECT_FALSE(platform::CurrentSoundPosition()) << "the alert is no file's sound";
+}
+
+TEST_F(SoundTest, TestsMoveTheSoundAlongThroughThePlayedTimeAndItEndsAtItsLength) {
+    using std::chrono::milliseconds;
+    milliseconds played(0);
+    platform::SetSoundPlayedTimeForTesting([&] { return played; });
+    testsupport::WriteFile(dir_ / "a.wav", PcmWav(8, 1, 8000, Ramp(83000)));
+    platform::PlaySound((dir_ / "a.wav").c_str(), platform::kSoundAsync);
+
+    played = milliseconds(2500);
+    const auto position = platform::CurrentSoundPosition();
+    played = milliseconds(10375);
+    const auto end = platform::CurrentSoundPosition();
+    platform::SetSoundPlayedTimeForTesting({});
+
+    ASSERT_TRUE(position);
+    EXPECT_EQ(position->played, milliseconds(2500));
+    EXPECT_EQ(position->length, milliseconds(10375));
+    EXPECT_FALSE(end) << "played to its length";
+    EXPECT_FALSE(platform::CurrentSoundPosition()) << "and stays ended";
+}
+
 TEST(AlertSound, IsAShortAudibleToneWithoutClicks) {
     const std::vector<std::int16_t> samples = platform::MakeAlertSamples();
     ASSERT_FALSE(samples.empty());
