@@ -20,6 +20,18 @@ void PlaceControl(QWidget& control, int left, int top, int width, int height) {
     control.setGeometry(left, top, width, height);
 }
 
+QString QtCaption(const std::string& caption) {
+    QString text = QString::fromStdString(caption);
+    text.replace('&', QStringLiteral("&&"));
+    return text;
+}
+
+std::string CaptionOf(const QString& qtCaption) {
+    QString text = qtCaption;
+    text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return text.toStdString();
+}
+
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setAutoDefault(false);
     setDefault(false);
@@ -32,16 +44,11 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
 }
 
 void TButton::SetCaption(const std::string& caption) {
-    // A '&' would make Qt underline the next letter and bind Alt+letter to the button.
-    QString text = QString::fromStdString(caption);
-    text.replace('&', QStringLiteral("&&"));
-    setText(text);
+    setText(QtCaption(caption));
 }
 
 std::string TButton::Caption() const {
-    QString text = this->text();
-    text.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    return text.toStdString();
+    return CaptionOf(text());
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {
@@ -100,7 +107,8 @@ void TProgressBar::Show() {
     setValue(model_.ShownPosition());
 }
 
-TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), panel_(new QLabel(this)) {
+TStatusBar::TStatusBar(QWidget* parent)
+    : QStatusBar(parent), panel_(new QLabel(this)), secondPanel_(new QLabel(this)) {
     setSizeGripEnabled(false);
     setFont(StatusBarFont());
     setFocusPolicy(Qt::NoFocus);
@@ -109,6 +117,19 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent), panel_(new QLabel(
     // The last panel takes the bar's whole width, however long its text.
     panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addWidget(panel_, 1);
+    secondPanel_->setObjectName(QStringLiteral("Panel1"));
+    secondPanel_->setTextFormat(Qt::PlainText);
+    addPermanentWidget(secondPanel_);
+    secondPanel_->hide();
+}
+
+void TStatusBar::SetSecondPanelText(const std::string& text) {
+    secondPanel_->setText(QString::fromStdString(text));
+    secondPanel_->setVisible(!text.empty());
+}
+
+std::string TStatusBar::SecondPanelText() const {
+    return secondPanel_->text().toStdString();
 }
 
 void TStatusBar::SetPanelText(const std::string& text) {

@@ -17,6 +17,11 @@ namespace platform {
 // Every control is placed at a fixed position in pixels, relative to its parent's client area.
 void PlaceControl(QWidget& control, int left, int top, int width, int height);
 
+// A caption as Qt's text for a button or a menu entry, and back. Captions carry no accelerator:
+// a '&' is shown as written, where Qt would underline the next letter and bind it as a key.
+QString QtCaption(const std::string& caption);
+std::string CaptionOf(const QString& qtCaption);
+
 // A push button. A click, Space, or Enter while it has the focus runs onClick. It is never a
 // default button and its caption carries no accelerator. While it has the focus it shows a
 // focus frame, also before the keyboard has moved the focus.
@@ -55,9 +60,11 @@ class TProgressBar : public QProgressBar {
     ProgressModel model_;
 };
 
-// A status bar with one text panel that reaches the right edge, and no size grip. It uses the
+// A status bar with a text panel that reaches the right edge, and no size grip. It uses the
 // desktop's status-bar font rather than the form's. A notice takes the panel's place until it
-// is cleared, when the panel's text shows again, or until the panel is given a new text.
+// is cleared, when the panel's text shows again, or until the panel is given a new text. A
+// second panel, at the right end, is as wide as its text and only there while it has one; the
+// first panel then takes the rest of the bar.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
   public:
@@ -67,6 +74,10 @@ class TStatusBar : public QStatusBar {
     // What the panel shows: the notice while there is one, else the panel's text.
     std::string PanelText() const;
 
+    // The second panel's text; an empty text takes the panel away.
+    void SetSecondPanelText(const std::string& text);
+    std::string SecondPanelText() const;
+
     void ShowNotice(const std::string& text);
     void ClearNotice();
 
@@ -74,6 +85,7 @@ class TStatusBar : public QStatusBar {
     void Show();
 
     QLabel* panel_;
+    QLabel* secondPanel_;
     std::string text_;
     std::optional<std::string> notice_;
 };

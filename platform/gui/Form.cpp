@@ -1,10 +1,13 @@
 #include "platform/gui/Form.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPalette>
 #include <QScreen>
 
@@ -70,6 +73,21 @@ QScreen* ScreenHolding(const QRect& outer) {
     return holding;
 }
 
+// The full paths of the local files that a drag carries; nothing when it carries anything else.
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) {
+            return {};
+        }
+        paths.push_back(url.toLocalFile().toStdString());
+    }
+    return paths;
+}
+
 }  // namespace
 
 TForm::TForm() : QWidget(nullptr) {
@@ -80,6 +98,7 @@ TForm::TForm() : QWidget(nullptr) {
     setAutoFillBackground(true);
     SetFontCharacterHeight(11);
     setWindowIcon(ApplicationIcon());
+    setAcceptDrops(true);
 }
 
 TForm::~TForm() {
@@ -192,6 +211,46 @@ void TForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+std::vector<std::string> TForm::FilesToTake(const QDropEvent& event) const {
+    if (!onDropFiles || (canDropFiles && !canDropFiles())) {
+        return {};
+    }
+    return LocalFiles(event.mimeData());
+}
+
+void TForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!FilesToTake(*event).empty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm::dragMoveEvent(QDragMoveEvent* event) {
+    if (!FilesToTake(*event).empty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = FilesToTake(*event);
+    if (paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The handler may scan for a long time; the program that the files came from waits for the
+    // drop to be taken, so the handler runs once the drop has been answered.
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths] {
+            if (onDropFiles) {
+                RunHandler([&] { onDropFiles(paths); });
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace platform

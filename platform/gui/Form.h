@@ -3,7 +3,9 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 class QEventLoop;
 
@@ -70,12 +72,26 @@ class TForm : public QWidget {
     // given it its frame (which the show event comes too early to see).
     void setVisible(bool visible) override;
 
+    // While set, files of this computer dragged from the desktop can be dropped anywhere on the
+    // form; this runs through RunHandler with their full paths, in the order the desktop gives
+    // them, from the event loop once the drop has been taken. A drag that carries anything
+    // else (an address, text) is refused.
+    std::function<void(const std::vector<std::string>& paths)> onDropFiles;
+    // Asked whenever files are dragged over the form and when they are dropped: false refuses
+    // them, for as long as the form cannot take a file. Unset, files are always taken.
+    std::function<bool()> canDropFiles;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void KeepOnScreen();
+    // The local files that the drag carries, when the form takes them now; else nothing.
+    std::vector<std::string> FilesToTake(const QDropEvent& event) const;
 
     QEventLoop* modalLoop_ = nullptr;
     int modalResult_ = kModalResultNone;

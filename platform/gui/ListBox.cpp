@@ -1,14 +1,17 @@
 #include "platform/gui/ListBox.h"
 
 #include <QAbstractListModel>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/gui/Application.h"
+#include "platform/gui/PopupMenu.h"
 
 namespace platform {
 
@@ -21,6 +24,10 @@ class ListRows : public QAbstractListModel {
         beginResetModel();
         rowText_ = std::move(rowText);
         endResetModel();
+    }
+
+    void SetRowHint(std::function<std::string(std::int32_t)> rowHint) {
+        rowHint_ = std::move(rowHint);
     }
 
     std::string Text(std::int32_t row) const {
@@ -42,14 +49,22 @@ class ListRows : public QAbstractListModel {
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : count_; }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid()) {
+        if (!index.isValid() || index.row() >= count_) {
             return {};
         }
-        return QString::fromStdString(Text(index.row()));
+        if (role == Qt::DisplayRole) {
+            return QString::fromStdString(Text(index.row()));
+        }
+        if (role == Qt::ToolTipRole && rowHint_) {
+            const std::string hint = rowHint_(index.row());
+            return hint.empty() ? QVariant() : QVariant(QString::fromStdString(hint));
+        }
+        return {};
     }
 
   private:
     std::function<std::string(std::int32_t)> rowText_;
+    std::function<std::string(std::int32_t)> rowHint_;
     std::int32_t count_ = 0;
 };
 
@@ -86,12 +101,21 @@ bool IsEnter(const QKeyEvent& event) {
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
 }
 
+// The keys that ask for a control's popup menu. The X11 platform turns the Menu key into a
+// context-menu request as well, which then reaches the open menu and is dropped there; other
+// platforms, and Shift+F10 everywhere, need the list to answer the key itself.
+bool IsMenuKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    return (event.key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+           (event.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
+
 }  // namespace
 
 TListBox::TListBox(QWidget* parent)
     : QListView(parent), rows_(new ListRows(this)), rowDelegate_(new RowDelegate(this, 13)) {
     setModel(rows_);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Every row is as high as the first: the view then never asks for the texts of rows that
     // are not on screen.
     setUniformItemSizes(true);
@@ -106,6 +130,10 @@ TListBox::TListBox(QWidget* parent)
 
 void TListBox::SetRowText(std::function<std::string(std::int32_t index)> rowText) {
     rows_->SetRowText(std::move(rowText));
+}
+
+void TListBox::SetRowHint(std::function<std::string(std::int32_t index)> rowHint) {
+    rows_->SetRowHint(std::move(rowHint));
 }
 
 void TListBox::Clear() {
@@ -127,8 +155,30 @@ std::int32_t TListBox::Count() const {
 }
 
 std::int32_t TListBox::ItemIndex() const {
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isSelected(current)) {
+        return current.row();
+    }
+    // The selection is kept as ranges, so that even all of a million rows are a few of them.
+    std::int32_t first = -1;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (first < 0 || range.top() < first) {
+            first = range.top();
+        }
+    }
+    return first;
+}
+
+std::vector<std::int32_t> TListBox::SelectedRows() const {
+    std::vector<std::int32_t> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 void TListBox::SetItemIndex(std::int32_t index) {
@@ -176,6 +226,11 @@ bool TListBox::SelectFromNothing(const QKeyEvent& event) {
 }
 
 void TListBox::keyPressEvent(QKeyEvent* event) {
+    if (popupMenu_ != nullptr && IsMenuKey(*event)) {
+        event->accept();
+        PopupFromKeyboard();
+        return;
+    }
     char key = 0;
     if (IsEnter(*event)) {
         key = 13;
@@ -214,6 +269,25 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     if (onDblClick) {
         RunHandler(onDblClick);
     }
+}
+
+void TListBox::contextMenuEvent(QContextMenuEvent* event) {
+    if (popupMenu_ == nullptr) {
+        QListView::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        popupMenu_->Popup(event->globalPos());
+    } else {
+        PopupFromKeyboard();
+    }
+}
+
+void TListBox::PopupFromKeyboard() {
+    const QModelIndex current = currentIndex();
+    const QPoint at = current.isValid() ? visualRect(current).bottomLeft() : QPoint(0, 0);
+    popupMenu_->Popup(viewport()->mapToGlobal(at));
 }
 
 void TListBox::focusInEvent(QFocusEvent* event) {

@@ -5,20 +5,23 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 class ListRows;
 class RowDelegate;
+class TPopupMenu;
 
-// A single-selection, unsorted list of text rows. The list counts its rows; their texts come
-// from the owner's rowText, asked for a row only when it is drawn or read, so that the list
-// holds nothing per row and a list of a million rows costs no more than one of ten. Rows are
-// added at the end, many at once. The keyboard and the mouse select as on the desktop the
-// design comes from: with no row selected, Down, Page Down and Home select the first row and
-// Up, Page Up and End the last, and typing begins its search at the first row; a click below
-// the last row keeps the selection. While the list has the focus it shows a focus frame, round
-// the current row or, without one, round the first row's place.
+// An unsorted list of text rows in which several rows can be selected (Ctrl and Shift with the
+// mouse and the keys, Ctrl+A for all). The list counts its rows; their texts (and tooltips)
+// come from the owner's functions, asked for a row only when it is drawn, read or hovered, so
+// that the list holds nothing per row and a list of a million rows costs no more than one of
+// ten. Rows are added at the end, many at once. The keyboard and the mouse select as on the
+// desktop the design comes from: with no row selected, Down, Page Down and Home select the
+// first row and Up, Page Up and End the last, and typing begins its search at the first row; a
+// click below the last row keeps the selection. While the list has the focus it shows a focus
+// frame, round the current row or, without one, round the first row's place.
 class TListBox : public QListView {
     Q_OBJECT
   public:
@@ -27,6 +30,8 @@ class TListBox : public QListView {
     // Where the rows' texts come from: the exact bytes of row index's text. Until it is set,
     // every row is empty.
     void SetRowText(std::function<std::string(std::int32_t index)> rowText);
+    // The tooltip of a row, asked for when the pointer rests on it; an empty text shows none.
+    void SetRowHint(std::function<std::string(std::int32_t index)> rowHint);
 
     void Clear();
     // Adds count rows at the end, in one step.
@@ -34,9 +39,16 @@ class TListBox : public QListView {
     // The row's text exactly as rowText gives it, byte for byte ("" for a row that is not there).
     std::string Item(std::int32_t index) const;
     std::int32_t Count() const;
-    // The selected row, -1 when none is selected.
+    // The row that the commands act on: the current row (the one with the focus frame, which
+    // the last click or move went to) when it is selected, else the first selected row; -1 when
+    // none is selected.
     std::int32_t ItemIndex() const;
+    // Selects that row alone and makes it current; -1 clears the selection.
     void SetItemIndex(std::int32_t index);
+    // Every selected row, in the list's order.
+    std::vector<std::int32_t> SelectedRows() const;
+    // The menu shown for a right click, the Menu key or Shift+F10; the list does not own it.
+    void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
     void SetItemHeight(int pixels);
 
     // onKeyPress sees every typed character (Enter as 13) before the list's own keyboard
@@ -50,6 +62,7 @@ class TListBox : public QListView {
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -60,9 +73,12 @@ class TListBox : public QListView {
     // for any other key.
     bool SelectFromNothing(const QKeyEvent& event);
     QRect FocusFrame() const;
+    // Shows the popup menu under the current row, or at the list's top when there is none.
+    void PopupFromKeyboard();
 
     ListRows* rows_;            // owned by the list, as its model
     RowDelegate* rowDelegate_;  // owned by the list, as its item delegate
+    TPopupMenu* popupMenu_ = nullptr;
 };
 
 }  // namespace platform

@@ -3,11 +3,14 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,7 @@
 #include "platform/gui/Form.h"
 #include "platform/gui/ListBox.h"
 #include "platform/gui/OpenDialog.h"
+#include "platform/gui/PopupMenu.h"
 
 using platform::Application;
 
@@ -315,6 +319,179 @@ TEST_F(ListBoxTest, ADoubleClickRunsTheHandlerWithTheClickedRowSelected) {
     EXPECT_EQ(selectedAtDoubleClick, 1);
 }
 
+// A step of the user's in the list: a click on a row with modifiers, or a key with modifiers.
+struct SelectionStep {
+    int row;  // clicked; -1 for a key
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+SelectionStep Click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return {row, Qt::Key_unknown, modifiers};
+}
+
+SelectionStep Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return {-1, key, modifiers};
+}
+
+struct SelectionCase {
+    const char* name;
+    std::vector<SelectionStep> steps;
+    std::vector<std::int32_t> selected;
+    std::int32_t itemIndex;
+};
+
+class ListBoxSelectionTest : public ListBoxTest,
+                             public testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(ListBoxSelectionTest, SelectsSeveralRowsAsADesktopListAndActsOnTheCurrentOne) {
+    Show({"r0", "r1", "r2", "r3", "r4"});
+    for (const SelectionStep& step : GetParam().steps) {
+        if (step.row >= 0) {
+            QTest::mouseClick(list_->viewport(), Qt::LeftButton, step.modifiers,
+                              CentreOfRow(step.row));
+        } else {
+            QTest::keyClick(list_, step.key, step.modifiers);
+        }
+    }
+    EXPECT_EQ(list_->SelectedRows(), GetParam().selected);
+    EXPECT_EQ(list_->ItemIndex(), GetParam().itemIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ListBoxSelectionTest,
+    testing::Values(
+        SelectionCase{"AClickSelectsOneRow", {Click(2)}, {2}, 2},
+        SelectionCase{"CtrlClickAddsARowWhichBecomesCurrent",
+                      {Click(1), Click(3, Qt::ControlModifier)},
+                      {1, 3},
+                      3},
+        SelectionCase{
+            "ShiftClickSelectsTheRange", {Click(1), Click(3, Qt::ShiftModifier)}, {1, 2, 3}, 3},
+        SelectionCase{
+            "ShiftDownExtendsFromTheRow",
+            {Click(1), Key(Qt::Key_Down, Qt::ShiftModifier), Key(Qt::Key_Down, Qt::ShiftModifier)},
+            {1, 2, 3},
+            3},
+        SelectionCase{"CtrlASelectsAllAndKeepsTheCurrentRow",
+                      {Click(1), Key(Qt::Key_A, Qt::ControlModifier)},
+                      {0, 1, 2, 3, 4},
+                      1},
+        SelectionCase{"CtrlSpaceAddsTheRowThatCtrlDownMovedTo",
+                      {Click(1), Key(Qt::Key_Down, Qt::ControlModifier),
+                       Key(Qt::Key_Space, Qt::ControlModifier)},
+                      {1, 2},
+                      2},
+        SelectionCase{"TheCurrentRowCtrlClickedOffLeavesTheFirstSelectedOne",
+                      {Click(1), Click(3, Qt::ControlModifier), Click(4, Qt::ControlModifier),
+                       Click(4, Qt::ControlModifier)},
+                      {1, 3},
+                      1},
+        SelectionCase{"APlainClickAfterSeveralSelectsOnlyThatRow",
+                      {Click(1), Click(3, Qt::ControlModifier), Click(4)},
+                      {4},
+                      4},
+        SelectionCase{
+            "EveryRowCtrlClickedOffLeavesNone", {Click(1), Click(1, Qt::ControlModifier)}, {}, -1},
+        SelectionCase{"ShiftDownWithNothingSelectedSelectsTheFirstRow",
+                      {Key(Qt::Key_Down, Qt::ShiftModifier)},
+                      {0},
+                      0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ListBoxTest, ARowsTooltipIsAskedForThatRowOnlyWhenItIsWanted) {
+    Show({"first", "second", "third"});
+    std::vector<std::int32_t> asked;
+    list_->SetRowHint([&](std::int32_t index) {
+        asked.push_back(index);
+        return index == 2 ? std::string() : "hint " + std::to_string(index);
+    });
+    list_->repaint();
+    EXPECT_TRUE(asked.empty()) << "drawing the list asks for no tooltip";
+
+    const QAbstractItemModel& model = *list_->model();
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::ToolTipRole).toString().toStdString(), "hint 1");
+    EXPECT_FALSE(model.data(model.index(2, 0), Qt::ToolTipRole).isValid()) << "an empty hint";
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_TRUE(list_->toolTip().isEmpty()) << "the list itself has no hint";
+}
+
+class PopupMenuTest : public ListBoxTest {
+  protected:
+    void SetUp() override {
+        ListBoxTest::SetUp();
+        menu_ = new platform::TPopupMenu(&form_);
+        first_ = menu_->AddItem("First1", "First & best");
+        second_ = menu_->AddItem("Second1", "Second…");
+        first_->onClick = [this] { log_.push_back("first"); };
+        second_->onClick = [this] { log_.push_back("second"); };
+        menu_->onPopup = [this] {
+            log_.push_back("popup at row " + std::to_string(list_->ItemIndex()));
+            second_->SetEnabled(list_->ItemIndex() >= 0);
+        };
+        list_->SetPopupMenu(menu_);
+        Show({"alpha", "beta", "gamma"});
+    }
+
+    void TearDown() override {
+        menu_->hide();
+        ListBoxTest::TearDown();
+    }
+
+    // Chooses an entry of the open menu with the mouse, as the user does.
+    void Choose(platform::TMenuItem* item) {
+        ASSERT_TRUE(menu_->isVisible());
+        QTest::mouseClick(menu_, Qt::LeftButton, Qt::NoModifier,
+                          menu_->actionGeometry(item).center());
+    }
+
+    platform::TPopupMenu* menu_ = nullptr;
+    platform::TMenuItem* first_ = nullptr;
+    platform::TMenuItem* second_ = nullptr;
+    std::vector<std::string> log_;
+};
+
+TEST_F(PopupMenuTest, ARightClickOnARowSelectsItAndOpensTheMenuWhereTheClickWas) {
+    const QPoint at = CentreOfRow(1);
+    QTest::mouseClick(list_->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, list_->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list_->viewport(), &request);
+
+    ASSERT_TRUE(menu_->isVisible());
+    EXPECT_EQ(menu_->pos(), list_->viewport()->mapToGlobal(at));
+    EXPECT_EQ(first_->Caption(), "First & best");
+    EXPECT_EQ(second_->Caption(), "Second…");
+    Choose(second_);
+
+    EXPECT_FALSE(menu_->isVisible());
+    EXPECT_EQ(log_, (std::vector<std::string>{"popup at row 1", "second"}));
+}
+
+TEST_F(PopupMenuTest, TheMenuKeyAndShiftF10OpenTheMenuUnderTheCurrentRow) {
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+          std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        log_.clear();
+        list_->SetItemIndex(2);
+        QTest::keyClick(list_, key, modifiers);
+
+        ASSERT_TRUE(menu_->isVisible()) << key;
+        const QRect row = list_->visualRect(list_->model()->index(2, 0));
+        EXPECT_EQ(menu_->pos(), list_->viewport()->mapToGlobal(row.bottomLeft()));
+        Choose(first_);
+        EXPECT_EQ(log_, (std::vector<std::string>{"popup at row 2", "first"})) << key;
+    }
+    QTest::keyClick(list_, Qt::Key_F10);
+    EXPECT_FALSE(menu_->isVisible()) << "F10 alone";
+}
+
+TEST_F(PopupMenuTest, ADisabledEntryCannotBeChosen) {
+    QTest::keyClick(list_, Qt::Key_Menu);
+    ASSERT_FALSE(second_->Enabled()) << "no row selected";
+    Choose(second_);
+    EXPECT_EQ(log_, (std::vector<std::string>{"popup at row -1"}));
+}
+
 TEST_F(FormTest, AProgressBarRefusesAMinimumAboveItsMaximumAndClampsItsPosition) {
     platform::TForm form;
     platform::TProgressBar bar(&form);
@@ -382,6 +559,114 @@ TEST_F(FormTest, AStatusBarHasOnePanelAcrossItsWholeWidthAndNoSizeGrip) {
     ASSERT_NE(panel, nullptr);
     EXPECT_GT(panel->width(), 314 - 20);
     EXPECT_NE(bar->font(), form.font());
+}
+
+TEST_F(FormTest, AStatusBarsSecondPanelIsThereOnlyWithATextAndAsWideAsIt) {
+    platform::TForm form;
+    form.SetClientSize(314, 210);
+    auto* bar = new platform::TStatusBar(&form);
+    platform::PlaceControl(*bar, 0, 188, 314, 22);
+    bar->SetPanelText("music.dat");
+    form.show();
+    const auto* first = bar->findChild<QLabel*>("Panel0");
+    const auto* second = bar->findChild<QLabel*>("Panel1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    QApplication::processEvents();
+    const int wholeWidth = first->width();
+    EXPECT_FALSE(second->isVisible());
+
+    bar->SetSecondPanelText("Playing music.dat1.asf  0:12 / 1:23");
+    QApplication::processEvents();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(bar->SecondPanelText(), "Playing music.dat1.asf  0:12 / 1:23");
+    EXPECT_GE(second->width(), second->sizeHint().width());
+    EXPECT_LT(first->width(), wholeWidth);
+    EXPECT_GE(second->geometry().left(), first->geometry().right());
+    EXPECT_EQ(bar->PanelText(), "music.dat") << "the first panel keeps its text";
+
+    bar->SetSecondPanelText("");
+    QApplication::processEvents();
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(first->width(), wholeWidth);
+}
+
+// A drag from the desktop carrying urls, as a file manager sends it.
+struct DropCase {
+    const char* name;
+    std::vector<std::string> urls;
+    std::vector<std::string> paths;  // what the handler gets; none when the drag is refused
+};
+
+class FormDropTest : public FormTest, public testing::WithParamInterface<DropCase> {};
+
+TEST_P(FormDropTest, TakesLocalFilesOnlyAndHandsThemOnOnceTheDropIsAnswered) {
+    platform::TForm form;
+    form.SetClientSize(314, 210);
+    std::vector<std::vector<std::string>> dropped;
+    form.onDropFiles = [&](const std::vector<std::string>& paths) { dropped.push_back(paths); };
+    form.show();
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& url : GetParam().urls) {
+        urls << QUrl(QString::fromStdString(url));
+    }
+    data.setUrls(urls);
+    const QPoint at(100, 100);
+
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    const bool accepted = !GetParam().paths.empty();
+    EXPECT_EQ(enter.isAccepted(), accepted);
+    EXPECT_EQ(drop.isAccepted(), accepted);
+    EXPECT_TRUE(dropped.empty()) << "not while the drop is answered";
+
+    QApplication::processEvents();
+    using Drops = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(dropped, accepted ? Drops{GetParam().paths} : Drops{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, FormDropTest,
+    testing::Values(
+        DropCase{"OneFile", {"file:///data/music.big"}, {"/data/music.big"}},
+        DropCase{"TwoFiles",
+                 {"file:///data/b.big", "file:///data/a.big"},
+                 {"/data/b.big", "/data/a.big"}},
+        DropCase{"AFileWithBlanksAndQuotes",
+                 {"file:///data/my%20%22odd%22.big"},
+                 {"/data/my \"odd\".big"}},
+        DropCase{"AWebAddress", {"https://example.org/music.big"}, {}},
+        DropCase{"AFileAndAWebAddress", {"file:///data/a.big", "https://example.org/b.big"}, {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(FormTest, FilesAreRefusedWithoutAHandlerAndWhileTheFormCannotTakeThem) {
+    platform::TForm form;
+    form.show();
+    QMimeData data;
+    data.setUrls({QUrl("file:///data/music.big")});
+    const auto taken = [&] {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        EXPECT_EQ(enter.isAccepted(), drop.isAccepted());
+        return drop.isAccepted();
+    };
+    int handled = 0;
+    EXPECT_FALSE(taken()) << "no handler";
+
+    form.onDropFiles = [&](const std::vector<std::string>&) { ++handled; };
+    bool canTake = false;
+    form.canDropFiles = [&] { return canTake; };
+    EXPECT_FALSE(taken()) << "cannot take them now";
+    canTake = true;
+    EXPECT_TRUE(taken());
+    QApplication::processEvents();
+    EXPECT_EQ(handled, 1);
 }
 
 TEST_F(FormTest, TheOpenDialogOpensWithTheLastChosenPathAndKeepsItOnCancel) {
