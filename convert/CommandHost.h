@@ -28,6 +28,10 @@ class CommandHost {
     virtual void EndBusy() = 0;
     // Handles every pending window event, then returns.
     virtual void ProcessMessages() = 0;
+    // The sound of the named row has started; the window may show how far it has got until it
+    // ends or is stopped (see platform::CurrentSoundPosition). Hosts without a place for it
+    // leave this as it is.
+    virtual void ShowPlaying(const std::string& row) { static_cast<void>(row); }
 };
 
 }  // namespace convert

@@ -101,6 +101,9 @@ void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host) 
     // Also after a failure: the sound service then sounds its alert.
     const platform::SoundRecord played =
         platform::RequestSound(outputPath.c_str(), platform::kSoundAsync);
+    if (played.outcome == platform::SoundOutcome::PlayedFile) {
+        host.ShowPlaying(row);
+    }
     std::string reason;
     if (conversion.problem) {
         reason = *conversion.problem;

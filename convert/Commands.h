@@ -18,7 +18,8 @@ namespace convert {
 // (the converter is then ended), "no sound device: <the sound system's reason>" or
 // "temp.wav cannot be played: <the sound system's reason>"; the play request still goes out
 // (for the alert sound) except without a device. A Stop command run during the wait cancels
-// the play: the wait ends, the converter is ended, and nothing sounds or is said.
+// the play: the wait ends, the converter is ended, and nothing sounds or is said. Once the file
+// plays, host.ShowPlaying gets the row.
 void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host);
 
 // The Stop command: stops the sound that this program is playing, if any, and cancels every

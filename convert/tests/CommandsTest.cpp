@@ -429,6 +429,14 @@ TEST_P(ConverterOutcomeTest, PlayTellsAtOnceWhyNothingPlays) {
     EXPECT_EQ(platform_.outcomes, std::vector{GetParam().sound});
 }
 
+TEST_P(ConverterOutcomeTest, PlayNamesItsRowToTheWindowOnlyWhenTheFileItselfPlays) {
+    PlayStream(container_.catalogue, host_);
+
+    EXPECT_EQ(host_.playing, GetParam().sound == SoundOutcome::PlayedFile
+                                 ? std::vector<std::string>{"music.big1.asf"}
+                                 : std::vector<std::string>{});
+}
+
 TEST_P(ConverterOutcomeTest, ConvertSaysWhereOnlyWhenTheConverterSucceeded) {
     ConvertStream(container_.catalogue, host_);
 

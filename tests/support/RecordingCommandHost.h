@@ -62,7 +62,11 @@ class RecordingCommandHost : public convert::CommandHost {
         }
     }
 
+    // Kept apart from the log: the rows whose sound started, in order.
+    void ShowPlaying(const std::string& row) override { playing.push_back(row); }
+
     std::int32_t selected = 0;
+    std::vector<std::string> playing;
     std::vector<std::string> rows;
     std::function<void()> onPump;
     std::function<void(const std::string& text)> onMessage;
