@@ -103,6 +103,10 @@ void ScanNamedContainer(StreamCatalogue& catalogue, ScanHost& host) {
 
 }  // namespace
 
+bool ScanRunning() {
+    return scanRunning;
+}
+
 void OpenFile(StreamCatalogue& catalogue, ScanHost& host) {
     if (scanRunning) {
         return;

@@ -22,6 +22,10 @@ void OpenFile(StreamCatalogue& catalogue, ScanHost& host);
 // a pipe, a device or the like. Does nothing at all while a scan is running.
 void OpenContainer(StreamCatalogue& catalogue, ScanHost& host, const std::string& path);
 
+// True from the start of a scan to its end: the window pumps its events meanwhile, and what
+// runs from there can tell that the catalogue is still being filled.
+bool ScanRunning();
+
 // Reads the container named by catalogue.ContainerPath once, block by block, and lists every
 // stream in it as it goes (one row and one start and end entry each), pumping the host's events
 // meanwhile; then shows the count and puts the progress back to its minimum. Expects the caller

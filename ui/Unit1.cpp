@@ -6,8 +6,10 @@
 #include "platform/files/FileRoutines.h"
 #include "platform/files/MessageBoxFlags.h"
 #include "platform/gui/Application.h"
+#include "platform/system/Sound.h"
 #include "ui/HelpSupport.h"
 #include "ui/MainWindowScanHost.h"
+#include "ui/PlayPosition.h"
 
 namespace ui {
 
@@ -17,6 +19,8 @@ catalogue::StreamCatalogue streamCatalogue;
 namespace {
 
 constexpr char kEnter = 13;
+// How often the play position is brought up to date: a few times a second.
+constexpr int kPlayPositionIntervalMs = 250;
 
 // What the play and convert commands work on: the selected row of the list.
 class MainWindowCommandHost : public convert::CommandHost {
@@ -36,6 +40,7 @@ class MainWindowCommandHost : public convert::CommandHost {
     void BeginBusy() override { platform::Application().BeginBusyCursor(); }
     void EndBusy() override { platform::Application().EndBusyCursor(); }
     void ProcessMessages() override { platform::Application().ProcessMessages(); }
+    void ShowPlaying(const std::string& row) override { form_.ShowPlaying(row); }
 
   private:
     TForm1& form_;
@@ -78,6 +83,9 @@ TForm1::TForm1() {
     Button3 = MakeButton(this, "Button3", 40, "Play");
     Button5 = MakeButton(this, "Button5", 104, "Convert to Wav");
     Button4 = MakeButton(this, "Button4", 136, "Help / Support ");
+    Timer1 = new platform::TTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->SetInterval(kPlayPositionIntervalMs);
 
     // "Stop" comes before "Play" although "Play" is drawn above it.
     setTabOrder(Button1, ListBox1);
@@ -94,6 +102,10 @@ TForm1::TForm1() {
     Button5->onClick = [this] { Button5Click(); };
     ListBox1->onKeyPress = [this](char& key) { ListBox1KeyPress(key); };
     Button4->onClick = [this] { Button4Click(); };
+    Timer1->onTimer = [this] { Timer1Timer(); };
+    onDropFiles = [this](const std::vector<std::string>& paths) { FormDropFiles(paths); };
+    // As Open File does nothing during a scan, the window takes no file then.
+    canDropFiles = [] { return !catalogue::ScanRunning(); };
 }
 
 TForm1::~TForm1() {
@@ -112,6 +124,7 @@ void TForm1::Button1Click() {
 void TForm1::Button2Click() {
     StatusBar1->ClearNotice();
     convert::StopSound();
+    Timer1Timer();
 }
 
 void TForm1::ListBox1DblClick() {
@@ -119,6 +132,8 @@ void TForm1::ListBox1DblClick() {
         StatusBar1->ClearNotice();
         MainWindowCommandHost host(*this);
         convert::PlayStream(streamCatalogue, host);
+        // The old sound stopped; a new one may play.
+        Timer1Timer();
     }
 }
 
@@ -145,9 +160,39 @@ void TForm1::Button4Click() {
     ShowHelpSupport();
 }
 
+void TForm1::Timer1Timer() {
+    const std::optional<platform::SoundPosition> position = platform::CurrentSoundPosition();
+    if (!position || playingRow_.empty()) {
+        Timer1->SetEnabled(false);
+        playingRow_.clear();
+        StatusBar1->SetSecondPanelText("");
+        return;
+    }
+    StatusBar1->SetSecondPanelText(PlayingText(playingRow_, *position));
+}
+
+void TForm1::FormDropFiles(const std::vector<std::string>& paths) {
+    if (catalogue::ScanRunning()) {
+        return;
+    }
+    StatusBar1->ClearNotice();
+    if (paths.size() != 1) {
+        StatusBar1->ShowNotice("Drop one file at a time: " + std::to_string(paths.size()) +
+                               " files were dropped");
+        return;
+    }
+    OpenContainer(paths.front());
+}
+
 void TForm1::OpenContainer(const std::string& path) {
     MainWindowScanHost host(*this);
     catalogue::OpenContainer(streamCatalogue, host, path);
+}
+
+void TForm1::ShowPlaying(const std::string& row) {
+    playingRow_ = row;
+    Timer1->SetEnabled(true);
+    Timer1Timer();
 }
 
 }  // namespace ui

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/files/FileRoutines.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/DialogSeam.h"
+#include "tests/support/ScratchDirectory.h"
+#include "ui/Unit1.h"
+
+namespace testsupport {
+
+// A container of the given streams, each "SCHl" + filler + "SCEl" 0x08, after a lead-in of 16
+// zero bytes. Stream i's bytes are its filler and the 9 bytes of the two markers.
+inline std::string Container(const std::vector<int>& fillerSizes) {
+    std::string bytes(16, '\0');
+    for (int filler : fillerSizes) {
+        bytes += "SCHl" + std::string(static_cast<std::size_t>(filler), 'x') + "SCEl\x08";
+    }
+    return bytes;
+}
+
+// The main window as the program creates it, with the program directory in a scratch
+// directory and every dialog answered by the test.
+class MainWindowFixture : public testing::Test {
+  protected:
+    void SetUp() override {
+        platform::Application().Initialize();
+        ui::streamCatalogue = catalogue::StreamCatalogue{};
+        platform::Application().CreateForm(ui::Form1);
+        platform::SetProgramDirectoryForTesting(directory_.Path());
+    }
+
+    void TearDown() override {
+        platform::Application().DestroyForms();
+        platform::SetProgramDirectoryForTesting("");
+    }
+
+    // "Open File" clicked, with the dialog answered by path (or cancelled).
+    void OpenFile(std::optional<std::string> path) {
+        dialogs_.openAnswers.push_back(std::move(path));
+        ui::Form1->Button1->click();
+    }
+
+    void ShowAndFocus() {
+        ui::Form1->show();
+        QApplication::setActiveWindow(ui::Form1);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(ui::Form1));
+    }
+
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        for (int i = 0; i < ui::Form1->ListBox1->Count(); ++i) {
+            rows.push_back(ui::Form1->ListBox1->Item(i));
+        }
+        return rows;
+    }
+
+    QPoint CentreOfRow(int row) const {
+        const platform::TListBox& list = *ui::Form1->ListBox1;
+        return list.visualRect(list.model()->index(row, 0)).center();
+    }
+
+    void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::mouseClick(ui::Form1->ListBox1->viewport(), Qt::LeftButton, modifiers,
+                          CentreOfRow(row));
+    }
+
+    std::vector<std::string> MessageTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& message : dialogs_.messages) {
+            texts.push_back(message.text);
+        }
+        return texts;
+    }
+
+    testsupport::ScratchDirectory directory_;
+    platform::ScriptedDialogs dialogs_;
+    platform::ScopedDialogSeam seam_{dialogs_};
+};
+
+}  // namespace testsupport
