@@ -21,9 +21,6 @@ namespace convert {
 
 namespace {
 
-// The streams are copied through a buffer of this size, whatever their length.
-constexpr std::size_t kCopyBufferBytes = 256 * 1024;
-
 constexpr unsigned kPrivateFolderMode = 0700;
 constexpr unsigned kSharedFolderMode = 0777;
 
@@ -36,53 +33,6 @@ std::string WithSlash(std::string folder) {
 
 bool IsSettled(RowOutcome outcome) {
     return outcome != RowOutcome::Waiting && outcome != RowOutcome::Running;
-}
-
-// Writes all of bytes to fd; false when the system refuses or takes none.
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, bytes, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Copies [start, end) of the open container into a new file at target, piece by piece. Throws
-// platform::FileCreateError (target exists or cannot be made), platform::StreamReadError (the
-// range runs past the container's end, or a read fails) or platform::StreamWriteError.
-void CopyRange(int containerFd, std::int64_t start, std::int64_t end, const std::string& target,
-               std::vector<std::uint8_t>& buffer) {
-    platform::FileHandle out(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFolderMode & 0600));
-    if (out.Get() < 0) {
-        throw platform::FileCreateError(target, errno);
-    }
-    std::int64_t at = start;
-    while (at < end) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::int64_t>(end - at, std::ssize(buffer)));
-        const ssize_t got = ::pread(containerFd, buffer.data(), want, at);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            throw platform::StreamReadError();
-        }
-        if (!WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got))) {
-            throw platform::StreamWriteError();
-        }
-        at += got;
-    }
-    if (!out.Close()) {
-        throw platform::StreamWriteError();
-    }
 }
 
 }  // namespace
@@ -123,7 +73,7 @@ std::vector<std::size_t> ExistingOutputs(const std::string& folder,
 BatchConversion::BatchConversion(BatchSettings settings)
     : settings_(std::move(settings)),
       results_(settings_.rows.size()),
-      container_(platform::OpenForReading(settings_.containerPath)),
+      copier_(settings_.containerPath),
       started_(std::chrono::steady_clock::now()) {
     settings_.parallelRuns = std::max(1U, settings_.parallelRuns);
     platform::ForceDirectories(settings_.outputFolder, kSharedFolderMode);
@@ -132,7 +82,7 @@ BatchConversion::BatchConversion(BatchSettings settings)
         outputs_.push_back(BatchOutputPath(settings_.outputFolder, settings_.rows[i]));
         if (settings_.existing == ExistingOutputChoice::SkipExisting &&
             platform::FileVersionOf(outputs_.back())) {
-            results_[i].outcome = RowOutcome::Skipped;
+            Settle(i, {RowOutcome::Skipped, ""});
         }
     }
 
@@ -195,7 +145,7 @@ void BatchConversion::Cancel() {
     cancelTime_ = std::chrono::steady_clock::now();
     for (; nextRow_ < settings_.rows.size(); ++nextRow_) {
         if (!IsSettled(results_[nextRow_].outcome)) {
-            results_[nextRow_].outcome = RowOutcome::Cancelled;
+            Settle(nextRow_, {RowOutcome::Cancelled, ""});
         }
     }
     for (const std::unique_ptr<Run>& run : runs_) {
@@ -227,11 +177,9 @@ void BatchConversion::StartRun(std::size_t row) {
     run->older = platform::FileVersionOf(output);
     const BatchRow& stream = settings_.rows[row];
     try {
-        buffer_.resize(kCopyBufferBytes);
-        CopyRange(container_.Get(), stream.start, stream.end, run->input, buffer_);
+        copier_.CopyTo(stream.start, stream.end, run->input);
     } catch (const platform::Error& error) {
-        platform::DeleteFile(run->input);
-        results_[row] = {RowOutcome::Failed, error.what()};
+        Settle(row, {RowOutcome::Failed, error.what()});
         return;
     }
     // The converter's own argument form, as the convert command starts it: full paths.
@@ -240,7 +188,7 @@ void BatchConversion::StartRun(std::size_t row) {
         platform::SplitCommandLine(ConverterParameters(run->input, output)), std::nullopt);
     if (!run->converter->Started()) {
         platform::DeleteFile(run->input);
-        results_[row] = {RowOutcome::Failed, ConverterFailure(*run->converter, run->input, output)};
+        Settle(row, {RowOutcome::Failed, ConverterFailure(*run->converter, run->input, output)});
         return;
     }
     results_[row].outcome = RowOutcome::Running;
@@ -275,14 +223,15 @@ void BatchConversion::Finish(Run& run) {
     const std::optional<platform::ProcessEnd>& end = run.converter->End();
     const std::optional<platform::FileVersion> now = platform::FileVersionOf(output);
     const bool written = now && now != run.older;
-    RowResult& result = results_[run.row];
     if (end && end->Succeeded() && written) {
-        result = {RowOutcome::Converted, ConverterMessage(run.converter->ErrorText(), run.input)};
+        Settle(run.row,
+               {RowOutcome::Converted, ConverterMessage(run.converter->ErrorText(), run.input)});
     } else {
         if (run.killed) {
-            result = {RowOutcome::Cancelled, ""};
+            Settle(run.row, {RowOutcome::Cancelled, ""});
         } else {
-            result = {RowOutcome::Failed, ConverterFailure(*run.converter, run.input, output)};
+            Settle(run.row,
+                   {RowOutcome::Failed, ConverterFailure(*run.converter, run.input, output)});
         }
         // Nothing stood there before the run: what stands there now is a converter's
         // unfinished output, never the user's file.
@@ -291,6 +240,17 @@ void BatchConversion::Finish(Run& run) {
         }
     }
     platform::DeleteFile(run.input);
+}
+
+void BatchConversion::Settle(std::size_t row, RowResult result) {
+    results_[row] = std::move(result);
+    settled_.push_back(row);
+}
+
+std::vector<std::size_t> BatchConversion::TakeSettled() {
+    std::vector<std::size_t> rows;
+    rows.swap(settled_);
+    return rows;
 }
 
 void BatchConversion::KillStragglers() {

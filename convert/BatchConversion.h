@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/FileHandle.h"
+#include "convert/StreamCopier.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/system/ChildProcess.h"
 
@@ -85,7 +85,7 @@ struct BatchProgress {
 // plain loop until it returns false, and may call Cancel at any time in between.
 //
 // Memory stays small whatever the container's size: the streams are copied through one buffer
-// of a fixed size, and nothing of the container is kept.
+// of a fixed size (StreamCopier), and nothing of the container is kept.
 //
 // The converter writes each output itself. sx.exe writes to a temporary file beside it and
 // puts it in place only when it is complete, and removes that file when it is asked to end;
@@ -120,6 +120,9 @@ class BatchConversion {
     bool Finished() const;
     BatchProgress Progress() const;
     const std::vector<RowResult>& Results() const { return results_; }
+    // The rows that have got their outcome since the last call, in the order they got it (the
+    // rows skipped from the start first), for an owner that reports them one by one.
+    std::vector<std::size_t> TakeSettled();
     const std::vector<BatchRow>& Rows() const { return settings_.rows; }
     const std::string& OutputPathOf(std::size_t row) const { return outputs_[row]; }
 
@@ -130,14 +133,15 @@ class BatchConversion {
     void StartRun(std::size_t row);
     bool CollectEnded();
     void Finish(Run& run);
+    void Settle(std::size_t row, RowResult result);
     void KillStragglers();
     void RemoveTemporaryFolder();
 
     BatchSettings settings_;
     std::vector<std::string> outputs_;
     std::vector<RowResult> results_;
-    platform::FileHandle container_;
-    std::vector<std::uint8_t> buffer_;  // the one buffer through which the streams are copied
+    StreamCopier copier_;
+    std::vector<std::size_t> settled_;  // rows not yet taken by TakeSettled
     std::string temporaryFolder_;       // ends in '/'
     std::vector<std::unique_ptr<Run>> runs_;
     std::size_t nextRow_ = 0;

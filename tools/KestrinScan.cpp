@@ -1,26 +1,122 @@
-// kestrin-scan FILE: lists the streams of a container with the player's own scan, one line per
+// kestrin-scan: the player's scan and conversions for scripts.
+//
+// kestrin-scan FILE lists the streams of a container with the player's own scan, one line per
 // stream as it is found ("<row name>\t<start>\t<end>", offsets in decimal), then
 // "Founded *.asf: N". A file of any size, in memory that does not grow with it or with its
 // streams. A failure prints its text to standard error and exits with 1 (the lines printed
 // before it stay, without the count); a wrong command line exits with 2.
+//
+// --details, --extract and --wav (see ScanUsage) list what each stream's header says, write each
+// stream to a file of its own, or convert each with the converter beside this program. SIGINT
+// and SIGTERM stop an extraction or a conversion cleanly: no partial file is left, and the exit
+// status is 128 plus the signal's number.
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "convert/BatchConversion.h"
+#include "convert/ConverterLaunch.h"
+#include "platform/files/Errors.h"
+#include "platform/files/FileRoutines.h"
+#include "tools/DetailsLister.h"
 #include "tools/ScanLister.h"
+#include "tools/ScanOptions.h"
+#include "tools/StreamExtractor.h"
+#include "tools/WavConversion.h"
+
+namespace {
+
+constexpr int kExitWrongCommandLine = 2;
+constexpr int kExitBySignalBase = 128;
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void NoteStop(int signalNumber) {
+    stopSignal = signalNumber;
+}
+
+// SIGINT and SIGTERM ask the work to stop instead of ending the program, without restarting
+// the wait that they interrupt, so that the request is seen at once.
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = NoteStop;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool StopRequested() {
+    return stopSignal != 0;
+}
+
+// Where the batch makes its private folder: the user's choice of temporary folder, or /tmp.
+std::string TemporaryParent() {
+    const char* chosen = std::getenv("TMPDIR");
+    return chosen != nullptr && chosen[0] == '/' ? chosen : "/tmp";
+}
+
+int Run(const tools::ScanOptions& options) {
+    switch (options.action) {
+        case tools::ScanAction::Help:
+            std::cout << tools::ScanUsage();
+            return 0;
+        case tools::ScanAction::List:
+            return tools::ListStreams(options.file, std::cout, std::cerr);
+        case tools::ScanAction::Details:
+            return tools::ListDetails(options.file, std::cout, std::cerr);
+        case tools::ScanAction::Extract:
+            CatchStopSignals();
+            return tools::ExtractStreams(options.file, options.folder, options.overwrite, std::cerr,
+                                         StopRequested);
+        case tools::ScanAction::Wav: {
+            CatchStopSignals();
+            tools::WavRequest request;
+            request.file = options.file;
+            request.folder = options.folder;
+            request.converterPath = platform::ProgramDirectory() + convert::kConverterName;
+            request.temporaryParent = TemporaryParent();
+            request.jobs = options.jobs != 0 ? options.jobs : convert::DefaultParallelRuns();
+            request.overwrite = options.overwrite;
+            const tools::ProgressForm form =
+                ::isatty(STDERR_FILENO) ? tools::ProgressForm::Bar : tools::ProgressForm::Lines;
+            return tools::ConvertToWav(request, std::cerr, form, StopRequested);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::string(argv[1]) == "--help") {
-        std::cerr << "usage: kestrin-scan FILE\n"
-                     "Lists the streams in FILE: row name, start and end offset, tab-separated.\n";
-        return 2;
+    const tools::ParsedScanOptions parsed =
+        tools::ParseScanOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (!parsed.options) {
+        std::cerr << "kestrin-scan: " << parsed.error << '\n' << tools::ScanUsage();
+        return kExitWrongCommandLine;
     }
     std::ios::sync_with_stdio(false);
-    const int status = tools::ListStreams(argv[1], std::cout, std::cerr);
+    int status = 0;
+    try {
+        status = Run(*parsed.options);
+    } catch (const platform::Error& error) {
+        std::cerr << "kestrin-scan: " << error.what() << '\n';
+        status = 1;
+    }
     std::cout.flush();
     if (!std::cout) {
         std::cerr << "kestrin-scan: cannot write the list to standard output\n";
         return 1;
+    }
+    if (stopSignal != 0) {
+        std::cerr << "kestrin-scan: stopped by signal " << stopSignal << '\n';
+        return kExitBySignalBase + stopSignal;
     }
     return status;
 }

@@ -25,6 +25,32 @@ void AppendNumber(std::string& out, std::int64_t value) {
 
 }  // namespace
 
+std::int64_t ForEachStream(
+    const std::string& path,
+    const std::function<void(std::int64_t index, std::int64_t start, std::int64_t end)>& visit) {
+    // A missing file or a directory is reported by the open with the system's reason, where
+    // the window's command would end silently.
+    catalogue::ContainerReader reader(path);
+    std::int64_t count = 0;
+    do {
+        reader.ReadBlock();
+        while (const std::optional<catalogue::FoundStream> stream = reader.Finder().TakeStream()) {
+            visit(count, stream->start, stream->end);
+            ++count;
+        }
+    } while (!reader.Done());
+    return count;
+}
+
+std::vector<convert::BatchRow> ScanRows(const std::string& path) {
+    const std::string fileName = platform::ExtractFileName(path);
+    std::vector<convert::BatchRow> rows;
+    ForEachStream(path, [&](std::int64_t index, std::int64_t start, std::int64_t end) {
+        rows.push_back({catalogue::RowName(fileName, index), start, end});
+    });
+    return rows;
+}
+
 int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
     std::string lines;
     const auto writeLines = [&] {
@@ -32,27 +58,19 @@ int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
         lines.clear();
     };
     try {
-        // A missing file or a directory is reported by the open with the system's reason, where
-        // the window's command would end silently.
-        catalogue::ContainerReader reader(path);
         const std::string fileName = platform::ExtractFileName(path);
-        std::int64_t count = 0;
-        do {
-            reader.ReadBlock();
-            while (const std::optional<catalogue::FoundStream> stream =
-                       reader.Finder().TakeStream()) {
-                catalogue::AppendRowName(lines, fileName, count);
+        const std::int64_t count =
+            ForEachStream(path, [&](std::int64_t index, std::int64_t start, std::int64_t end) {
+                catalogue::AppendRowName(lines, fileName, index);
                 lines += '\t';
-                AppendNumber(lines, stream->start);
+                AppendNumber(lines, start);
                 lines += '\t';
-                AppendNumber(lines, stream->end);
+                AppendNumber(lines, end);
                 lines += '\n';
-                ++count;
-            }
-            if (lines.size() >= kOutputPieceBytes) {
-                writeLines();
-            }
-        } while (!reader.Done());
+                if (lines.size() >= kOutputPieceBytes) {
+                    writeLines();
+                }
+            });
         writeLines();
         out << "Founded *.asf: " << count << '\n';
     } catch (const platform::Error& error) {

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "convert/BatchConversion.h"
 
 namespace tools {
 
@@ -11,5 +16,16 @@ namespace tools {
 // streams costs no more memory than one of a few. On a failure writes its text to err and
 // returns 1 (the lines written before it stay, without the count); returns 0 otherwise.
 int ListStreams(const std::string& path, std::ostream& out, std::ostream& err);
+
+// Scans the container at path with the player's own reading and finding of streams and calls
+// visit for each stream as it is found, with its index (0 for the first) and its offsets.
+// Returns the count. Throws platform::Error as the scan does.
+std::int64_t ForEachStream(
+    const std::string& path,
+    const std::function<void(std::int64_t index, std::int64_t start, std::int64_t end)>& visit);
+
+// Every stream of the container as a row of a batch, named as the player names its rows.
+// Throws platform::Error as the scan does.
+std::vector<convert::BatchRow> ScanRows(const std::string& path);
 
 }  // namespace tools

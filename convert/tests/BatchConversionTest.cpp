@@ -259,7 +259,19 @@ TEST_F(BatchConversionTest, ExistingOutputsAreToldBeforehandAndSkippedOrOverwrit
         EXPECT_EQ(convert::ExistingOutputs(outputFolder_, rows_), (std::vector<std::size_t>{0, 2}));
 
         BatchConversion batch(Settings(2, c.choice));
-        RunToEnd(batch);
+        std::vector<std::size_t> settled;
+        for (bool more = true; more;) {
+            more = batch.Step(std::chrono::milliseconds(50));
+            const std::vector<std::size_t> taken = batch.TakeSettled();
+            settled.insert(settled.end(), taken.begin(), taken.end());
+        }
+        // Every row is told once, the skipped ones first.
+        std::vector<std::size_t> sorted = settled;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<std::size_t>{0, 1, 2}));
+        if (c.choice == ExistingOutputChoice::SkipExisting) {
+            EXPECT_EQ(settled, (std::vector<std::size_t>{0, 2, 1}));
+        }
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(batch.Results()[i].outcome, c.outcomes[i]);

@@ -68,17 +68,6 @@ void SetWritable(const std::string& root, bool writable) {
 // test gives the player one in a private mount namespace, where this machine allows that.
 const char* const kReadOnlyMountThenRun = "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 class InstalledPlayerTest : public ::testing::Test {
   protected:
     void TearDown() override {
@@ -167,7 +156,7 @@ TEST_F(InstalledPlayerTest, PlaysAndConvertsIntoTheUsersFoldersOutOfAReadOnlyPre
 
     EXPECT_EQ(player.exitCode, 0) << player.errors;
     const std::string output = music + "Kestrin/music.big1.asf.wav";
-    EXPECT_EQ(Lines(testsupport::ReadFile(report)),
+    EXPECT_EQ(testsupport::Lines(testsupport::ReadFile(report)),
               (std::vector<std::string>{"message Information|Founded *.asf: 1", "step played",
                                         "message Information|File was saved to: " + output,
                                         "step converted", "step closed"}));

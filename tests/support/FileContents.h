@@ -20,6 +20,9 @@ void WriteSparseFile(const std::string& path, std::int64_t size,
 // The whole file, or nothing when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// The lines of text, without their '\n'; a last line without one counts too.
+std::vector<std::string> Lines(const std::string& text);
+
 // The names in the folder, sorted; nothing when it cannot be listed.
 std::vector<std::string> DirectoryEntries(const std::string& folder);
 

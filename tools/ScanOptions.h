@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// What kestrin-scan is asked to do.
+enum class ScanAction {
+    List,     // kestrin-scan FILE
+    Details,  // kestrin-scan --details FILE
+    Extract,  // kestrin-scan --extract DIR [--overwrite] FILE
+    Wav,      // kestrin-scan --wav DIR [-j N] [--overwrite] FILE
+    Help,     // kestrin-scan --help
+};
+
+struct ScanOptions {
+    ScanAction action = ScanAction::List;
+    std::string file;
+    std::string folder;  // Extract and Wav
+    unsigned jobs = 0;   // Wav: converters at once; 0 for the default (the processors)
+    bool overwrite = false;
+};
+
+// The command line parsed, or what is wrong with it (one line, for "kestrin-scan: <error>").
+struct ParsedScanOptions {
+    std::optional<ScanOptions> options;
+    std::string error;
+};
+
+// Parses the arguments after the program's name. Options may come in any order before FILE;
+// "--" ends them, so that a FILE that begins with '-' can be named. At most one of --details,
+// --extract and --wav; -j only with --wav, --overwrite only with --extract or --wav; N is a
+// whole number from 1 to kMostJobs, given as "-j N" or "-jN".
+ParsedScanOptions ParseScanOptions(const std::vector<std::string>& arguments);
+
+inline constexpr unsigned kMostJobs = 256;
+
+// The usage text that --help prints and a wrong command line follows.
+const char* ScanUsage();
+
+}  // namespace tools

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace tools {
+
+struct WavRequest {
+    std::string file;
+    std::string folder;
+    std::string converterPath;
+    std::string temporaryParent;  // where the batch makes its private folder
+    unsigned jobs = 1;
+    bool overwrite = false;
+};
+
+// How the progress is shown on err.
+enum class ProgressForm {
+    Bar,    // a terminal: one line redrawn in place, failures above it as they come
+    Lines,  // anything else: one line per stream as it is done
+};
+
+// Scans request.file and converts every stream to <folder>/<row name>.wav with the batch
+// conversion, request.jobs converters at once, reporting on err as form says and ending with a
+// summary in which every failure is listed with its reason. Outputs that exist are skipped
+// unless request.overwrite. Once stop answers true, starts no further converter, ends the
+// running ones and waits for them. Returns 1 when the container cannot be read, the converter
+// is missing or a stream failed, else 0.
+int ConvertToWav(const WavRequest& request, std::ostream& err, ProgressForm form,
+                 const std::function<bool()>& stop);
+
+}  // namespace tools

@@ -1,0 +1,291 @@
+// kestrin-scan run as a program, as scripts run it: a copy of it in a folder of the test's own,
+// with the real converter or the stand-in beside it as sx.exe, on a container of streams from
+// the converter's test encoder and one stream that holds no header.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/FileContents.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/StandIn.h"
+#include "tests/support/StandInWav.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/sx/ConverterProcess.h"
+#include "tests/support/sx/StreamBuilder.h"
+#include "tools/ScanOptions.h"
+
+namespace {
+
+using testsupport::DirectoryEntries;
+using testsupport::ReadFile;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The lines of a batch's report, whose order follows the converters' ends, sorted.
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines = testsupport::Lines(text);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The summary line without its time, which varies.
+std::string WithoutTime(std::string text) {
+    const std::size_t in = text.find(" in 0:");
+    if (in != std::string::npos) {
+        text.erase(in, text.find(" (", in) - in);
+    }
+    return text;
+}
+
+class KestrinScanTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::copy_file(KESTRIN_SCAN_PATH, tool_);
+        ::setenv("TMPDIR", temporary_.c_str(), 1);
+        std::filesystem::create_directory(temporary_);
+
+        testsupport::StreamRecipe adpcm;
+        adpcm.kind = testsupport::StreamKind::AdpcmR2;
+        adpcm.channels = 2;
+        adpcm.sampleRate = 22050;
+        adpcm.blockCounts = {56, 28};
+        testsupport::StreamRecipe pcm;
+        pcm.kind = testsupport::StreamKind::Pcm16Interleaved;
+        pcm.channels = 1;
+        pcm.sampleRate = 44100;
+        pcm.blockCounts = {100};
+        pcm.writeTotal = false;
+        const std::vector<std::uint8_t> first = testsupport::EncodeStream(adpcm).bytes;
+        const std::vector<std::uint8_t> second = testsupport::EncodeStream(pcm).bytes;
+        streams_ = {std::string(first.begin(), first.end()), "SCHl\xff\xff\xff\xff junk SCEl\x08",
+                    std::string(second.begin(), second.end())};
+        std::string bytes = "lead";
+        for (const std::string& stream : streams_) {
+            starts_.push_back(bytes.size());
+            bytes += stream;
+            ends_.push_back(bytes.size());
+            bytes += "gap";
+        }
+        testsupport::WriteFile(container_, bytes);
+    }
+
+    void TearDown() override { ::unsetenv("TMPDIR"); }
+
+    void InstallRealConverter() const {
+        ASSERT_EQ(::symlink(KESTRIN_SX_PATH, (scratch_ / "sx.exe").c_str()), 0);
+    }
+
+    Outcome Run(const std::vector<std::string>& arguments) const {
+        testsupport::ConverterProcess process({tool_, arguments, scratch_.Path()});
+        EXPECT_TRUE(process.Wait());
+        return {process.ExitCode(), process.Output(), process.Errors()};
+    }
+
+    std::string Row(std::size_t i) const { return "game.big" + std::to_string(i + 1) + ".asf"; }
+    std::string Offsets(std::size_t i) const {
+        return std::to_string(starts_[i]) + "\t" + std::to_string(ends_[i]);
+    }
+
+    testsupport::ScratchDirectory scratch_;
+    const std::string tool_ = scratch_ / "kestrin-scan";
+    const std::string container_ = scratch_ / "game.big";
+    const std::string temporary_ = scratch_ / "tmp";
+    std::vector<std::string> streams_;
+    std::vector<std::size_t> starts_;
+    std::vector<std::size_t> ends_;
+};
+
+TEST_F(KestrinScanTest, ListsDetailsAndHelpOnStandardOutput) {
+    const std::string notParsed =
+        "kestrin-scan: game.big2.asf: header not readable: the header block has an impossible "
+        "size (4294967295 bytes)\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        Outcome expected;
+    };
+    const std::vector<Case> cases{
+        {"no option",
+         {container_},
+         {0,
+          Row(0) + "\t" + Offsets(0) + "\n" + Row(1) + "\t" + Offsets(1) + "\n" + Row(2) + "\t" +
+              Offsets(2) + "\nFounded *.asf: 3\n",
+          ""}},
+        {"details",
+         {"--details", container_},
+         {0,
+          Row(0) + "\t" + Offsets(0) + "\t4-bit ADPCM\t2\t22050\t84\n" + Row(1) + "\t" +
+              Offsets(1) + "\t-\t-\t-\t-\n" + Row(2) + "\t" + Offsets(2) +
+              "\tPCM 16-bit LE interleaved\t1\t44100\t-\n",
+          notParsed}},
+        {"details of a missing file",
+         {"--details", scratch_ / "gone"},
+         {1, "", "Cannot open file \"" + scratch_ / "gone" + "\". No such file or directory\n"}},
+        {"help", {"--help"}, {0, tools::ScanUsage(), ""}},
+        {"help among other options", {"--wav", "out", "--help"}, {0, tools::ScanUsage(), ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.status, c.expected.status);
+        EXPECT_EQ(outcome.out, c.expected.out);
+        EXPECT_EQ(outcome.err, c.expected.err);
+    }
+}
+
+TEST_F(KestrinScanTest, AWrongCommandLineSaysWhatIsWrongAndExitsWithTwo) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {{}, "no FILE given"},
+        {{"a", "b"}, "more than one FILE given"},
+        {{"--wav"}, "--wav needs a folder"},
+        {{"--extract", ""}, "--extract needs a folder"},
+        {{"--wav", "out"}, "no FILE given"},
+        {{"--wav", "out", "-j", "0", "f"}, "-j takes a whole number from 1 to 256, not \"0\""},
+        {{"--wav", "out", "-jx", "f"}, "-j takes a whole number from 1 to 256, not \"x\""},
+        {{"--wav", "out", "f", "-j"}, "-j needs a number"},
+        {{"-j", "2", "f"}, "-j goes with --wav only"},
+        {{"--details", "--overwrite", "f"}, "--overwrite goes with --extract or --wav only"},
+        {{"--details", "--wav", "out", "f"},
+         "--wav cannot be combined with another of --details, --extract and --wav"},
+        {{"--bogus", "f"}, "unknown option --bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "kestrin-scan: " + c.error + "\n" + tools::ScanUsage());
+    }
+    // "--" ends the options, so a file whose name begins with '-' can be named.
+    testsupport::WriteFile(scratch_ / "-j", "SCHlxSCEl\x08");
+    const Outcome dashed = Run({"--", "-j"});
+    EXPECT_EQ(dashed.status, 0);
+    EXPECT_EQ(dashed.out, "-j1.asf\t0\t10\nFounded *.asf: 1\n");
+}
+
+TEST_F(KestrinScanTest, ExtractWritesEachStreamAndSkipsExistingFilesUnlessToldToOverwrite) {
+    const std::string folder = scratch_ / "raw";
+    const Outcome first = Run({"--extract", folder, container_});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(DirectoryEntries(folder), (std::vector<std::string>{Row(0), Row(1), Row(2)}));
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+        EXPECT_EQ(ReadFile(folder + "/" + Row(i)), streams_[i]);
+    }
+
+    testsupport::WriteFile(folder + "/" + Row(1), "mine");
+    const Outcome again = Run({"--extract", folder, container_});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "kestrin-scan: skipped " + Row(0) + ": " + folder + "/" + Row(0) +
+                             " exists\nkestrin-scan: skipped " + Row(1) + ": " + folder + "/" +
+                             Row(1) + " exists\nkestrin-scan: skipped " + Row(2) + ": " + folder +
+                             "/" + Row(2) + " exists\n");
+    EXPECT_EQ(ReadFile(folder + "/" + Row(1)), "mine");
+
+    const Outcome overwritten = Run({"--overwrite", "--extract", folder, container_});
+    EXPECT_EQ(overwritten.status, 0);
+    EXPECT_EQ(overwritten.err, "");
+    EXPECT_EQ(ReadFile(folder + "/" + Row(1)), streams_[1]);
+    EXPECT_EQ(DirectoryEntries(folder).size(), 3U);
+}
+
+TEST_F(KestrinScanTest, WavConvertsEveryStreamAndListsEachFailureWithItsReason) {
+    InstallRealConverter();
+    const std::string folder = scratch_ / "wav";
+    const std::string reason = "the header block has an impossible size (4294967295 bytes)";
+    const Outcome first = Run({"--wav", folder, "-j", "2", container_});
+    EXPECT_EQ(first.status, 1);
+    EXPECT_EQ(first.out, "");
+    // One line per stream as it is done (standard error is no terminal here), then the summary.
+    const std::size_t summary = first.err.find("kestrin-scan: converted");
+    ASSERT_NE(summary, std::string::npos) << first.err;
+    EXPECT_EQ(SortedLines(first.err.substr(0, summary)),
+              (std::vector<std::string>{"converted " + Row(0), "converted " + Row(2),
+                                        "failed " + Row(1) + ": " + reason}));
+    EXPECT_EQ(WithoutTime(first.err.substr(summary)),
+              "kestrin-scan: converted 2 of 3 streams into " + folder +
+                  " (0 skipped, 1 failed, 0 cancelled)\nkestrin-scan: failed " + Row(1) + ": " +
+                  reason + "\n");
+    EXPECT_EQ(DirectoryEntries(folder),
+              (std::vector<std::string>{Row(0) + ".wav", Row(2) + ".wav"}));
+    EXPECT_EQ(DirectoryEntries(temporary_), std::vector<std::string>{});
+
+    // Again: the two outputs are kept, and the failure is told once more.
+    const std::string firstWav = ReadFile(folder + "/" + Row(0) + ".wav");
+    testsupport::WriteFile(folder + "/" + Row(2) + ".wav", "mine");
+    const Outcome again = Run({"--wav", folder, container_});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("skipped " + Row(2) + ": " + folder + "/" + Row(2) + ".wav exists\n"),
+              std::string::npos);
+    EXPECT_NE(again.err.find("converted 0 of 3 streams"), std::string::npos);
+    EXPECT_EQ(ReadFile(folder + "/" + Row(2) + ".wav"), "mine");
+
+    // With --overwrite, and the failing stream gone from the folder's concern: all converted.
+    const Outcome overwritten = Run({"--wav", folder, "--overwrite", "-j1", container_});
+    EXPECT_EQ(overwritten.status, 1);
+    EXPECT_NE(overwritten.err.find("converted 2 of 3 streams"), std::string::npos);
+    EXPECT_EQ(ReadFile(folder + "/" + Row(0) + ".wav"), firstWav);
+    EXPECT_NE(ReadFile(folder + "/" + Row(2) + ".wav"), "mine");
+}
+
+TEST_F(KestrinScanTest, WavExitsWithZeroWhenEveryStreamConverts) {
+    const testsupport::StandIn standIn(scratch_.Path(), "wav");
+    const std::string folder = scratch_ / "wav";
+    const Outcome outcome = Run({"--wav", folder, container_});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.err.find("converted 3 of 3 streams"), std::string::npos);
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+        EXPECT_EQ(ReadFile(folder + "/" + Row(i) + ".wav"),
+                  testsupport::StandInWavFor(streams_[i]));
+    }
+}
+
+TEST_F(KestrinScanTest, WavWithoutTheConverterBesideItFails) {
+    const Outcome outcome = Run({"--wav", scratch_ / "wav", container_});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "kestrin-scan: cannot find the converter " + scratch_ / "sx.exe\n");
+}
+
+// The stand-ins hold their outputs open until released; the signal comes while they do.
+TEST_F(KestrinScanTest, InterruptedWavEndsItsConvertersAndLeavesNoPartialFile) {
+    const testsupport::StandIn standIn(scratch_.Path(), "slow");
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        std::filesystem::remove(scratch_ / "standin.pid");
+        const std::string folder = scratch_ / "wav";
+        testsupport::ConverterProcess process(
+            {tool_, {"--wav", folder, "-j", "2", container_}, scratch_.Path()});
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            return testsupport::RecordedPids(scratch_ / "standin.pid").size() == 2 &&
+                   DirectoryEntries(folder).size() == 2;
+        }));
+        ::kill(process.Pid(), signalNumber);
+        ASSERT_TRUE(process.Wait());
+        EXPECT_EQ(process.ExitCode(), 128 + signalNumber);
+        EXPECT_NE(process.Errors().find("converted 0 of 3 streams into " + folder),
+                  std::string::npos);
+        EXPECT_NE(process.Errors().find("(0 skipped, 0 failed, 3 cancelled)\n"
+                                        "kestrin-scan: stopped by signal " +
+                                        std::to_string(signalNumber) + "\n"),
+                  std::string::npos)
+            << process.Errors();
+        EXPECT_TRUE(standIn.Ended());
+        EXPECT_EQ(DirectoryEntries(folder), std::vector<std::string>{});
+        EXPECT_EQ(DirectoryEntries(temporary_), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
