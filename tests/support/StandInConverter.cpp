@@ -12,8 +12,8 @@
 //   crash creates output, writes the first bytes of the WAV file into it and aborts, as a
 //         converter that writes its output in place and dies midway would leave it;
 //   input takes the mode of this run from the input's first line ("fail\n..." fails, and so
-//         on; a first line that names no mode counts as wav), for batches whose streams are
-//         to fare differently.
+//         on; a first line that names no mode counts as wav; a leading "SCHl" is passed
+//         over), for batches whose streams are to fare differently.
 //
 // It first appends its process id and a newline to "standin.pid" beside it. When done it
 // appends one line to "standin.log" beside it: the working directory, each
@@ -89,7 +89,11 @@ int main(int argc, char** argv) {
     const std::optional<testsupport::ConverterFiles> files =
         testsupport::ConverterFilesOf(argc, argv);
     if (files && mode == "input") {
-        const std::string input = ReadFile(files->input);
+        std::string input = ReadFile(files->input);
+        // A stream cut from a container begins with its start marker; its mode follows.
+        if (input.rfind("SCHl", 0) == 0) {
+            input.erase(0, 4);
+        }
         mode = input.substr(0, input.find('\n'));
     }
 
