@@ -1,10 +1,19 @@
 #include "platform/gui/DialogSeam.h"
 
+#include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStringList>
+#include <QVBoxLayout>
+
+#include <utility>
 
 namespace platform {
 
@@ -81,6 +90,83 @@ class OpenFileDialog : public QFileDialog {
     std::optional<QString> literalChoice_;
 };
 
+// The window of a progress dialog. Escape and the close box ask for Cancel, as the button
+// does; the dialog goes only when its owner destroys it.
+class ProgressWindow : public QDialog {
+  public:
+    ProgressWindow(QWidget* owner, std::function<void()> cancel)
+        : QDialog(owner), cancel_(std::move(cancel)) {
+        setObjectName(QStringLiteral("ProgressDialog"));
+        auto* layout = new QVBoxLayout(this);
+        lines_ = new QLabel(this);
+        lines_->setObjectName(QStringLiteral("ProgressLines"));
+        lines_->setTextFormat(Qt::PlainText);
+        lines_->setMinimumWidth(320);
+        bar_ = new QProgressBar(this);
+        bar_->setObjectName(QStringLiteral("ProgressBar"));
+        cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+        cancelButton_->setObjectName(QStringLiteral("CancelButton"));
+        cancelButton_->setAutoDefault(false);
+        layout->addWidget(lines_);
+        layout->addWidget(bar_);
+        layout->addWidget(cancelButton_, 0, Qt::AlignRight);
+        connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel_(); });
+    }
+
+    void Show(const ProgressView& view) {
+        QStringList lines;
+        for (const std::string& line : view.lines) {
+            lines << QString::fromStdString(line);
+        }
+        lines_->setText(lines.join('\n'));
+        // A bar of no steps would be drawn as a busy indicator.
+        bar_->setRange(0, view.total > 0 ? 1000 : 1);
+        bar_->setValue(view.total > 0 ? static_cast<int>(view.done * 1000 / view.total) : 0);
+        cancelButton_->setEnabled(!view.cancelling);
+    }
+
+    void reject() override { cancel_(); }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        cancel_();
+    }
+
+  private:
+    std::function<void()> cancel_;
+    QLabel* lines_;
+    QProgressBar* bar_;
+    QPushButton* cancelButton_;
+};
+
+class QtProgressDialog : public ProgressDialog {
+  public:
+    QtProgressDialog(QWidget* owner, const std::string& caption)
+        : window_(new ProgressWindow(owner, [this] {
+              if (onCancel) {
+                  onCancel();
+              }
+          })) {
+        window_->setWindowTitle(QString::fromStdString(caption));
+        window_->setModal(false);
+        window_->show();
+    }
+    ~QtProgressDialog() override { delete window_.data(); }
+    QtProgressDialog(const QtProgressDialog&) = delete;
+    QtProgressDialog& operator=(const QtProgressDialog&) = delete;
+
+    void Show(const ProgressView& view) override {
+        if (window_) {
+            window_->Show(view);
+        }
+    }
+
+  private:
+    // Gone already when its owner was destroyed first.
+    QPointer<ProgressWindow> window_;
+};
+
 class QtDialogs : public DialogSeam {
   public:
     int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
@@ -116,6 +202,61 @@ class QtDialogs : public DialogSeam {
         }
         return dialog.selectedFiles().first().toStdString();
     }
+
+    std::optional<std::string> ShowFolderDialog(QWidget* owner,
+                                                const FolderDialogRequest& request) override {
+        QFileDialog dialog(owner, QString::fromStdString(request.caption));
+        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        if (!request.folder.empty()) {
+            dialog.setDirectory(QString::fromStdString(request.folder));
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return dialog.selectedFiles().first().toStdString();
+    }
+
+    OverwriteAnswer AskOverwrite(QWidget* owner, const std::string& text,
+                                 const std::string& caption) override {
+        QMessageBox box(QMessageBox::Question, QString::fromStdString(caption),
+                        QString::fromStdString(text), QMessageBox::NoButton, owner);
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowModality(Qt::ApplicationModal);
+        QPushButton* overwrite =
+            box.addButton(QStringLiteral("Overwrite All"), QMessageBox::AcceptRole);
+        QPushButton* skip = box.addButton(QStringLiteral("Skip Existing"), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        // Enter keeps what is there; only a click on "Overwrite All" replaces it.
+        box.setDefaultButton(skip);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == overwrite) {
+            return OverwriteAnswer::OverwriteAll;
+        }
+        if (box.clickedButton() == skip) {
+            return OverwriteAnswer::SkipExisting;
+        }
+        return OverwriteAnswer::Cancel;
+    }
+
+    void ShowReport(QWidget* owner, const Report& report) override {
+        QMessageBox box(IconFor(report.flags), QString::fromStdString(report.caption),
+                        QString::fromStdString(report.text), QMessageBox::Ok, owner);
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowModality(Qt::ApplicationModal);
+        if (!report.details.empty()) {
+            box.setDetailedText(QString::fromStdString(report.details));
+        }
+        box.exec();
+    }
+
+    std::unique_ptr<ProgressDialog> OpenProgressDialog(QWidget* owner,
+                                                       const std::string& caption) override {
+        return std::make_unique<QtProgressDialog>(owner, caption);
+    }
 };
 
 DialogSeam* installed = nullptr;
@@ -146,6 +287,62 @@ int ScriptedDialogs::ShowMessageBox(QWidget*, const std::string& text, const std
         onMessage(messages.back());
     }
     return kIdOk;
+}
+
+std::optional<std::string> ScriptedDialogs::ShowFolderDialog(QWidget*,
+                                                             const FolderDialogRequest& request) {
+    folderRequests.push_back(request);
+    if (folderAnswers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    return answer;
+}
+
+OverwriteAnswer ScriptedDialogs::AskOverwrite(QWidget*, const std::string& text,
+                                              const std::string& caption) {
+    questions.push_back({text, caption, 0});
+    if (overwriteAnswers.empty()) {
+        return OverwriteAnswer::Cancel;
+    }
+    const OverwriteAnswer answer = overwriteAnswers.front();
+    overwriteAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedDialogs::ShowReport(QWidget*, const Report& report) {
+    reports.push_back(report);
+    if (onReport) {
+        onReport(reports.back());
+    }
+}
+
+std::unique_ptr<ProgressDialog> ScriptedDialogs::OpenProgressDialog(QWidget*,
+                                                                    const std::string& caption) {
+    progressCaptions.push_back(caption);
+    auto progress = std::make_unique<Progress>(*this);
+    openProgress = progress.get();
+    return progress;
+}
+
+ScriptedDialogs::Progress::~Progress() {
+    if (dialogs_.openProgress == this) {
+        dialogs_.openProgress = nullptr;
+    }
+}
+
+void ScriptedDialogs::Progress::Show(const ProgressView& view) {
+    dialogs_.progressViews.push_back(view);
+    if (dialogs_.onProgress) {
+        dialogs_.onProgress(view);
+    }
+}
+
+void ScriptedDialogs::Progress::Cancel() {
+    if (onCancel) {
+        onCancel();
+    }
 }
 
 std::optional<std::string> ScriptedDialogs::ShowOpenDialog(QWidget*,

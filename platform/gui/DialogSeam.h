@@ -2,8 +2,10 @@
 
 #include <QStringList>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,49 @@ struct OpenDialogRequest {
     std::string fileName;  // filled into the name field when the dialog opens
 };
 
+// What a folder dialog is asked to show.
+struct FolderDialogRequest {
+    std::string caption;
+    std::string folder;  // the folder it opens in and offers
+};
+
+// The answers to the one question asked before files that exist already would be written.
+enum class OverwriteAnswer {
+    OverwriteAll,
+    SkipExisting,
+    Cancel,
+};
+
+// A box that reports the end of a longer piece of work: a text, and details that may run long,
+// shown on request in a box that scrolls.
+struct Report {
+    std::string text;
+    std::string details;  // none when empty
+    std::string caption;
+    int flags = 0;  // the icon, as for message boxes
+};
+
+// What a progress dialog shows: its lines of text over a bar that is done of total full.
+struct ProgressView {
+    std::vector<std::string> lines;
+    std::size_t done = 0;
+    std::size_t total = 0;
+    bool cancelling = false;  // Cancel was asked for: the button can no longer be pressed
+
+    friend bool operator==(const ProgressView&, const ProgressView&) = default;
+};
+
+// A progress dialog that stays up beside the window, which goes on taking input, until it is
+// destroyed. Cancel, its close box and Escape run onCancel and leave it up: its owner decides
+// when the work has ended.
+class ProgressDialog {
+  public:
+    virtual ~ProgressDialog() = default;
+    virtual void Show(const ProgressView& view) = 0;
+
+    std::function<void()> onCancel;
+};
+
 // The one way by which modal message boxes and the file dialog reach the screen. The real seam
 // shows Qt dialogs; tests install a ScriptedDialogs so that no test ever waits on a window.
 class DialogSeam {
@@ -33,6 +78,22 @@ class DialogSeam {
     // Shows the modal open dialog; the chosen file's full path, or nothing when cancelled.
     virtual std::optional<std::string> ShowOpenDialog(QWidget* owner,
                                                       const OpenDialogRequest& request) = 0;
+
+    // Shows the modal folder dialog; the chosen folder's full path, or nothing when cancelled.
+    virtual std::optional<std::string> ShowFolderDialog(QWidget* owner,
+                                                        const FolderDialogRequest& request) = 0;
+
+    // Asks, modally, whether files that exist already are to be overwritten, skipped, or the
+    // work not begun; closing the box is Cancel.
+    virtual OverwriteAnswer AskOverwrite(QWidget* owner, const std::string& text,
+                                         const std::string& caption) = 0;
+
+    // A modal box with an OK button, the report's icon and text, and its details on request.
+    virtual void ShowReport(QWidget* owner, const Report& report) = 0;
+
+    // Puts up a progress dialog over owner and returns at once.
+    virtual std::unique_ptr<ProgressDialog> OpenProgressDialog(QWidget* owner,
+                                                               const std::string& caption) = 0;
 };
 
 // A filter in the form "description|pattern|..." as Qt's name filters ("description (pattern)").
@@ -57,9 +118,10 @@ class ScopedDialogSeam {
     DialogSeam* previous_;
 };
 
-// A seam for tests: records every message box and answers open dialogs from a queue (an empty
-// queue, or a queued nothing, means the user cancelled). The hooks run while the "dialog" is
-// up, where a real dialog would be running its own event loop.
+// A seam for tests: records every message box, question, report and progress view, and
+// answers open and folder dialogs and questions from queues (an empty queue, or a queued
+// nothing, means the user cancelled). The hooks run while the "dialog" is up, where a real
+// dialog would be running its own event loop.
 class ScriptedDialogs : public DialogSeam {
   public:
     struct Message {
@@ -68,16 +130,50 @@ class ScriptedDialogs : public DialogSeam {
         int flags = 0;
     };
 
+    // The progress dialog that is up; Cancel does what its button does.
+    class Progress : public ProgressDialog {
+      public:
+        explicit Progress(ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
+        ~Progress() override;
+        Progress(const Progress&) = delete;
+        Progress& operator=(const Progress&) = delete;
+
+        void Show(const ProgressView& view) override;
+        void Cancel();
+
+      private:
+        ScriptedDialogs& dialogs_;
+    };
+
     int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
                        int flags) override;
     std::optional<std::string> ShowOpenDialog(QWidget* owner,
                                               const OpenDialogRequest& request) override;
+    std::optional<std::string> ShowFolderDialog(QWidget* owner,
+                                                const FolderDialogRequest& request) override;
+    OverwriteAnswer AskOverwrite(QWidget* owner, const std::string& text,
+                                 const std::string& caption) override;
+    void ShowReport(QWidget* owner, const Report& report) override;
+    std::unique_ptr<ProgressDialog> OpenProgressDialog(QWidget* owner,
+                                                       const std::string& caption) override;
 
     std::vector<Message> messages;
     std::vector<OpenDialogRequest> openRequests;
     std::deque<std::optional<std::string>> openAnswers;
     std::function<void(const Message&)> onMessage;
     std::function<void(const OpenDialogRequest&)> onOpenDialog;
+
+    std::vector<FolderDialogRequest> folderRequests;
+    std::deque<std::optional<std::string>> folderAnswers;
+    std::vector<Message> questions;  // flags unused
+    std::deque<OverwriteAnswer> overwriteAnswers;
+    std::vector<Report> reports;
+    std::function<void(const Report&)> onReport;
+
+    std::vector<std::string> progressCaptions;  // one per dialog put up
+    std::vector<ProgressView> progressViews;    // every view shown, in order
+    Progress* openProgress = nullptr;           // the one that is up
+    std::function<void(const ProgressView&)> onProgress;
 };
 
 }  // namespace platform

@@ -2,18 +2,25 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "platform/files/MessageBoxFlags.h"
 #include "platform/gui/DialogSeam.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -135,6 +142,130 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RealOpenDialogTest, CancellingGivesNothing) {
     WhenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(platform::Dialogs().ShowOpenDialog(nullptr, {"*.*|*.*", existing_}), std::nullopt);
+}
+
+TEST_F(RealOpenDialogTest, TheFolderDialogOpensInTheGivenFolderAndOffersFoldersOnly) {
+    const std::string folder = directory_.Path() + "chosen";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    WhenShown<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_TRUE(dialog.testOption(QFileDialog::ShowDirsOnly));
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+        EXPECT_EQ(dialog.windowTitle(), "Convert to Folder");
+        EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString() + "/", directory_.Path());
+        dialog.selectFile(QString::fromStdString(folder));
+        static_cast<QDialog&>(dialog).accept();
+    });
+
+    EXPECT_EQ(
+        platform::Dialogs().ShowFolderDialog(nullptr, {"Convert to Folder", directory_.Path()}),
+        folder);
+
+    WhenShown<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(platform::Dialogs().ShowFolderDialog(nullptr, {"Convert to Folder", folder}),
+              std::nullopt);
+}
+
+struct OverwriteButtonCase {
+    const char* name;
+    const char* button;  // the caption clicked; nullptr: the box is closed with Escape
+    platform::OverwriteAnswer answer;
+};
+
+class RealOverwriteQuestionTest : public testing::TestWithParam<OverwriteButtonCase> {};
+
+TEST_P(RealOverwriteQuestionTest, OffersOverwriteSkipAndCancelWithSkipAsTheDefault) {
+    WhenShown<QMessageBox>([](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), "Convert to Folder");
+        EXPECT_EQ(box.text(), "2 of <3> exist & more");
+        EXPECT_EQ(box.icon(), QMessageBox::Question);
+        QStringList captions;
+        for (QAbstractButton* button : box.buttons()) {
+            captions << button->text();
+        }
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList{"Cancel", "Overwrite All", "Skip Existing"}));
+        ASSERT_NE(box.defaultButton(), nullptr);
+        EXPECT_EQ(box.defaultButton()->text(), "Skip Existing");
+        if (GetParam().button == nullptr) {
+            QTest::keyClick(&box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* button : box.buttons()) {
+            if (button->text() == GetParam().button) {
+                button->click();
+            }
+        }
+    });
+
+    EXPECT_EQ(
+        platform::Dialogs().AskOverwrite(nullptr, "2 of <3> exist & more", "Convert to Folder"),
+        GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, RealOverwriteQuestionTest,
+    testing::Values(OverwriteButtonCase{"OverwriteAll", "Overwrite All",
+                                        platform::OverwriteAnswer::OverwriteAll},
+                    OverwriteButtonCase{"SkipExisting", "Skip Existing",
+                                        platform::OverwriteAnswer::SkipExisting},
+                    OverwriteButtonCase{"Cancel", "Cancel", platform::OverwriteAnswer::Cancel},
+                    OverwriteButtonCase{"Escape", nullptr, platform::OverwriteAnswer::Cancel}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RealReportTest, ShowsItsTextWithTheDetailsOnRequest) {
+    WhenShown<QMessageBox>([](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), "Convert to Folder");
+        EXPECT_EQ(box.text(), "Converted 0 of 12\nand 2 more");
+        EXPECT_EQ(box.icon(), QMessageBox::Warning);
+        EXPECT_EQ(box.detailedText(), "a: failed\nb: failed\n");
+        const auto* details = box.findChild<QTextEdit*>();
+        ASSERT_NE(details, nullptr);
+        EXPECT_TRUE(details->isReadOnly());
+        box.button(QMessageBox::Ok)->click();
+    });
+    platform::Dialogs().ShowReport(
+        nullptr, {"Converted 0 of 12\nand 2 more", "a: failed\nb: failed\n", "Convert to Folder",
+                  platform::kMbIconExclamation});
+
+    WhenShown<QMessageBox>([](QMessageBox& box) {
+        EXPECT_EQ(box.detailedText(), "");
+        box.button(QMessageBox::Ok)->click();
+    });
+    platform::Dialogs().ShowReport(
+        nullptr, {"Converted 3 of 3", "", "Convert to Folder", platform::kMbIconInformation});
+}
+
+TEST(RealProgressDialogTest, StaysUpBesideTheWindowAndAsksForCancelUntilItIsDestroyed) {
+    QWidget owner;
+    owner.show();
+    int cancels = 0;
+    std::unique_ptr<platform::ProgressDialog> progress =
+        platform::Dialogs().OpenProgressDialog(&owner, "Convert to Folder");
+    progress->onCancel = [&] { ++cancels; };
+    auto* window = owner.findChild<QDialog*>("ProgressDialog");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isModal()) << "the window goes on taking input";
+    EXPECT_EQ(window->windowTitle(), "Convert to Folder");
+
+    progress->Show({{"3 of 12 done", "Converting music.big4.asf", "Elapsed 0:05"}, 3, 12, false});
+    EXPECT_EQ(window->findChild<QLabel*>("ProgressLines")->text(),
+              "3 of 12 done\nConverting music.big4.asf\nElapsed 0:05");
+    const auto* bar = window->findChild<QProgressBar*>("ProgressBar");
+    EXPECT_EQ(bar->value() * 12 / bar->maximum(), 3);
+    auto* cancel = window->findChild<QPushButton*>("CancelButton");
+    cancel->click();
+    QTest::keyClick(window, Qt::Key_Escape);
+    window->close();
+    EXPECT_EQ(cancels, 3);
+    EXPECT_TRUE(window->isVisible()) << "it goes when its owner destroys it";
+
+    progress->Show({{"3 of 12 done", "Cancelling…", "Elapsed 0:06"}, 3, 12, true});
+    EXPECT_FALSE(cancel->isEnabled());
+    progress.reset();
+    EXPECT_EQ(owner.findChild<QDialog*>("ProgressDialog"), nullptr);
 }
 
 }  // namespace
