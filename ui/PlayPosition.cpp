@@ -3,7 +3,6 @@
 #include <cstdio>
 
 namespace ui {
-namespace {
 
 std::string MinutesAndSeconds(std::chrono::milliseconds time) {
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
@@ -11,8 +10,6 @@ std::string MinutesAndSeconds(std::chrono::milliseconds time) {
     std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
     return text;
 }
-
-}  // namespace
 
 std::string PlayingText(const std::string& row, const platform::SoundPosition& position) {
     return "Playing " + row + "  " + MinutesAndSeconds(position.played) + " / " +

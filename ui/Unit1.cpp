@@ -2,11 +2,15 @@
 
 #include "catalogue/OpenFile.h"
 #include "catalogue/RowName.h"
+#include "convert/BatchConversion.h"
 #include "convert/Commands.h"
+#include "convert/ConverterLaunch.h"
+#include "convert/WorkingFolders.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/files/MessageBoxFlags.h"
 #include "platform/gui/Application.h"
 #include "platform/system/Sound.h"
+#include "ui/FolderConversion.h"
 #include "ui/HelpSupport.h"
 #include "ui/MainWindowScanHost.h"
 #include "ui/PlayPosition.h"
@@ -21,6 +25,21 @@ namespace {
 constexpr char kEnter = 13;
 // How often the play position is brought up to date: a few times a second.
 constexpr int kPlayPositionIntervalMs = 250;
+// A conversion into a folder takes its next step whenever the window has no event waiting;
+// each step waits briefly for a converter, so the window neither stalls nor spins.
+constexpr int kFolderConversionIntervalMs = 0;
+
+// The lines that describe a stream, as a box or a tooltip shows them: without the last line end.
+std::string Shown(std::string lines) {
+    if (!lines.empty() && lines.back() == '\n') {
+        lines.pop_back();
+    }
+    return lines;
+}
+
+std::string RowNameOf(std::int32_t index) {
+    return catalogue::RowName(platform::ExtractFileName(streamCatalogue.ContainerPath), index);
+}
 
 // What the play and convert commands work on: the selected row of the list.
 class MainWindowCommandHost : public convert::CommandHost {
@@ -74,11 +93,15 @@ TForm1::TForm1() {
     ListBox1 = Make<platform::TListBox>(this, "ListBox1", 8, 8, 169, 161);
     ListBox1->SetItemHeight(13);
     // Row i stands for entry i of the catalogue and is named by the scan's rule.
-    ListBox1->SetRowText([](std::int32_t index) {
-        return catalogue::RowName(platform::ExtractFileName(streamCatalogue.ContainerPath), index);
-    });
+    ListBox1->SetRowText(RowNameOf);
+    ListBox1->SetRowHint([this](std::int32_t index) { return RowHint(index); });
+    // A list emptied for a new scan describes other streams.
+    connect(ListBox1->model(), &QAbstractItemModel::modelReset, this,
+            [this] { descriptions_.Forget(); });
     StatusBar1 = Make<platform::TStatusBar>(this, "StatusBar1", 0, 188, 314, 22);
     OpenDialog1 = std::make_unique<platform::TOpenDialog>(this);
+    RzSelectFolderDialog1 = std::make_unique<platform::TSelectFolderDialog>(this);
+    RzSelectFolderDialog1->SetCaption("Convert to Folder");
     Button2 = MakeButton(this, "Button2", 72, "Stop");
     Button3 = MakeButton(this, "Button3", 40, "Play");
     Button5 = MakeButton(this, "Button5", 104, "Convert to Wav");
@@ -86,6 +109,18 @@ TForm1::TForm1() {
     Timer1 = new platform::TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetInterval(kPlayPositionIntervalMs);
+    PopupMenu1 = new platform::TPopupMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Play1 = PopupMenu1->AddItem("Play1", "Play");
+    ConverttoWav1 = PopupMenu1->AddItem("ConverttoWav1", "Convert to Wav");
+    ConvertSelectedtoFolder1 =
+        PopupMenu1->AddItem("ConvertSelectedtoFolder1", "Convert Selected to Folder…");
+    ConvertAlltoFolder1 = PopupMenu1->AddItem("ConvertAlltoFolder1", "Convert All to Folder…");
+    StreamDetails1 = PopupMenu1->AddItem("StreamDetails1", "Stream Details…");
+    ListBox1->SetPopupMenu(PopupMenu1);
+    Timer2 = new platform::TTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->SetInterval(kFolderConversionIntervalMs);
 
     // "Stop" comes before "Play" although "Play" is drawn above it.
     setTabOrder(Button1, ListBox1);
@@ -103,12 +138,24 @@ TForm1::TForm1() {
     ListBox1->onKeyPress = [this](char& key) { ListBox1KeyPress(key); };
     Button4->onClick = [this] { Button4Click(); };
     Timer1->onTimer = [this] { Timer1Timer(); };
+    PopupMenu1->onPopup = [this] { PopupMenu1Popup(); };
+    Play1->onClick = [this] { Play1Click(); };
+    ConverttoWav1->onClick = [this] { ConverttoWav1Click(); };
+    ConvertSelectedtoFolder1->onClick = [this] { ConvertSelectedtoFolder1Click(); };
+    ConvertAlltoFolder1->onClick = [this] { ConvertAlltoFolder1Click(); };
+    StreamDetails1->onClick = [this] { StreamDetails1Click(); };
+    Timer2->onTimer = [this] { Timer2Timer(); };
     onDropFiles = [this](const std::vector<std::string>& paths) { FormDropFiles(paths); };
-    // As Open File does nothing during a scan, the window takes no file then.
-    canDropFiles = [] { return !catalogue::ScanRunning(); };
+    // As Open File does nothing during a scan or a conversion into a folder, the window takes
+    // no file then.
+    canDropFiles = [this] { return !catalogue::ScanRunning() && !FolderConversionRunning(); };
 }
 
 TForm1::~TForm1() {
+    // A conversion into a folder that still runs is cancelled here: its converters are ended
+    // and its partial files removed before the window goes.
+    Timer2->SetEnabled(false);
+    folderConversion_.reset();
     if (Form1 == this) {
         Form1 = nullptr;
     }
@@ -117,6 +164,12 @@ TForm1::~TForm1() {
 // A command's notice in the status bar lasts until the next command starts.
 void TForm1::Button1Click() {
     StatusBar1->ClearNotice();
+    // A new list would take the rows from under the conversion.
+    if (FolderConversionRunning()) {
+        StatusBar1->ShowNotice(
+            "Open File waits until the conversion to the folder has ended or is cancelled");
+        return;
+    }
     MainWindowScanHost host(*this);
     catalogue::OpenFile(streamCatalogue, host);
 }
@@ -158,6 +211,104 @@ void TForm1::ListBox1KeyPress(char& key) {
 void TForm1::Button4Click() {
     StatusBar1->ClearNotice();
     ShowHelpSupport();
+}
+
+void TForm1::PopupMenu1Popup() {
+    const bool rowSelected = ListBox1->ItemIndex() >= 0;
+    // Folder conversions want the complete list, and one at a time.
+    const bool listSettled = !catalogue::ScanRunning() && !FolderConversionRunning();
+    Play1->SetEnabled(rowSelected);
+    ConverttoWav1->SetEnabled(rowSelected);
+    ConvertSelectedtoFolder1->SetEnabled(rowSelected && listSettled);
+    ConvertAlltoFolder1->SetEnabled(ListBox1->Count() > 0 && listSettled);
+    StreamDetails1->SetEnabled(rowSelected && !catalogue::ScanRunning());
+}
+
+void TForm1::Play1Click() {
+    Button3Click();
+}
+
+void TForm1::ConverttoWav1Click() {
+    Button5Click();
+}
+
+void TForm1::ConvertSelectedtoFolder1Click() {
+    ConvertToFolder(ListBox1->SelectedRows());
+}
+
+void TForm1::ConvertAlltoFolder1Click() {
+    std::vector<std::int32_t> rows(static_cast<std::size_t>(ListBox1->Count()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<std::int32_t>(i);
+    }
+    ConvertToFolder(rows);
+}
+
+void TForm1::ConvertToFolder(const std::vector<std::int32_t>& rows) {
+    if (rows.empty() || catalogue::ScanRunning() || FolderConversionRunning()) {
+        return;
+    }
+    StatusBar1->ClearNotice();
+    const convert::WorkingFolders folders = convert::ChooseWorkingFolders();
+    // The first time, the dialog opens where Convert to Wav puts its files.
+    if (RzSelectFolderDialog1->SelectedPathName().empty()) {
+        RzSelectFolderDialog1->SetSelectedPathName(folders.output);
+    }
+    if (!RzSelectFolderDialog1->Execute()) {
+        return;
+    }
+    convert::BatchSettings settings;
+    settings.converterPath = folders.converter + convert::kConverterName;
+    if (!platform::FileExists(settings.converterPath)) {
+        platform::Application().MessageBox("Can not find sx.exe", "Error",
+                                           platform::kMbIconExclamation);
+        return;
+    }
+    convert::MakeTemporaryFolder(folders);
+    settings.containerPath = streamCatalogue.ContainerPath;
+    settings.outputFolder = RzSelectFolderDialog1->SelectedPathName();
+    settings.temporaryParent = folders.temporary;
+    settings.parallelRuns = convert::DefaultParallelRuns();
+    settings.rows.reserve(rows.size());
+    for (const std::int32_t row : rows) {
+        const auto index = static_cast<std::size_t>(row);
+        settings.rows.push_back({RowNameOf(row), streamCatalogue.StreamStarts.at(index),
+                                 streamCatalogue.StreamEnds.at(index)});
+    }
+    folderConversion_ = FolderConversion::Start(this, std::move(settings));
+    Timer2->SetEnabled(folderConversion_ != nullptr);
+}
+
+void TForm1::Timer2Timer() {
+    if (!folderConversion_ || folderConversion_->Step()) {
+        return;
+    }
+    // Over: the window is free for the next one before the summary comes up.
+    Timer2->SetEnabled(false);
+    const std::unique_ptr<FolderConversion> ended = std::move(folderConversion_);
+    ended->ShowSummary();
+}
+
+void TForm1::StreamDetails1Click() {
+    const std::int32_t row = ListBox1->ItemIndex();
+    if (row < 0 || catalogue::ScanRunning()) {
+        return;
+    }
+    const std::string description = Shown(descriptions_.Of(streamCatalogue, row));
+    platform::Application().MessageBox(ListBox1->Item(row) + "\n\n" + description, "Stream Details",
+                                       platform::kMbIconInformation);
+}
+
+std::string TForm1::RowHint(std::int32_t row) {
+    // Nothing is read while the scan reads the container.
+    if (catalogue::ScanRunning() || row >= streamCatalogue.EndCount) {
+        return {};
+    }
+    try {
+        return Shown(descriptions_.Of(streamCatalogue, row));
+    } catch (const std::exception& error) {
+        return error.what();
+    }
 }
 
 void TForm1::Timer1Timer() {

@@ -9,15 +9,23 @@
 #include "platform/gui/Form.h"
 #include "platform/gui/ListBox.h"
 #include "platform/gui/OpenDialog.h"
+#include "platform/gui/PopupMenu.h"
+#include "platform/gui/SelectFolderDialog.h"
 #include "platform/gui/Timer.h"
+#include "ui/StreamDescriptions.h"
 
 namespace ui {
+
+class FolderConversion;
 
 // The main window: the stream list, the command buttons, the progress bar and the status bar.
 // Each handler routes one user action to its command; the commands show their results in these
 // controls. Every control carries its own name as its object name. Beside the designed
-// controls: the status bar's second panel, which tells which row plays and how far it has got
-// (kept up to date by Timer1), and a file dropped onto the window is opened as Open File does.
+// controls: the list's popup menu, which also converts many rows into a folder chosen with
+// RzSelectFolderDialog1 (driven by Timer2, with a progress dialog) and describes a row's stream;
+// the rows' tooltips, which describe them too; the status bar's second panel, which tells which
+// row plays and how far it has got (kept up to date by Timer1); and a file dropped onto the
+// window, which is opened as Open File does.
 class TForm1 : public platform::TForm {
   public:
     TForm1();
@@ -28,11 +36,19 @@ class TForm1 : public platform::TForm {
     platform::TListBox* ListBox1;
     platform::TStatusBar* StatusBar1;
     std::unique_ptr<platform::TOpenDialog> OpenDialog1;
+    std::unique_ptr<platform::TSelectFolderDialog> RzSelectFolderDialog1;
     platform::TButton* Button2;
     platform::TButton* Button3;
     platform::TButton* Button5;
     platform::TButton* Button4;
     platform::TTimer* Timer1;
+    platform::TPopupMenu* PopupMenu1;
+    platform::TMenuItem* Play1;
+    platform::TMenuItem* ConverttoWav1;
+    platform::TMenuItem* ConvertSelectedtoFolder1;
+    platform::TMenuItem* ConvertAlltoFolder1;
+    platform::TMenuItem* StreamDetails1;
+    platform::TTimer* Timer2;
 
     // "Open File": choose a container and scan it.
     void Button1Click();
@@ -46,6 +62,22 @@ class TForm1 : public platform::TForm {
     void ListBox1KeyPress(char& key);
     // "Help / Support ": the help window, modally.
     void Button4Click();
+
+    // The popup menu of the list: its entries are enabled where they make sense.
+    void PopupMenu1Popup();
+    // Play and Convert to Wav, as the buttons.
+    void Play1Click();
+    void ConverttoWav1Click();
+    // The selected rows, or all rows, converted into a folder that the user chooses; the
+    // window goes on meanwhile, and says at the end what became of them.
+    void ConvertSelectedtoFolder1Click();
+    void ConvertAlltoFolder1Click();
+    // What the current row's stream is: codec, channels, rate, length, size and start.
+    void StreamDetails1Click();
+    // One step of a conversion into a folder; at its end, the summary.
+    void Timer2Timer();
+    // True while streams are converted into a folder.
+    bool FolderConversionRunning() const { return folderConversion_ != nullptr; }
 
     // While a row's sound plays: "Playing <row>  m:ss / m:ss" in the status bar's second panel;
     // it goes when the sound has ended or stopped.
@@ -63,7 +95,13 @@ class TForm1 : public platform::TForm {
     void ShowPlaying(const std::string& row);
 
   private:
+    void ConvertToFolder(const std::vector<std::int32_t>& rows);
+    // The tooltip of a row: the lines that describe its stream, or why they cannot be read.
+    std::string RowHint(std::int32_t row);
+
     std::string playingRow_;
+    StreamDescriptions descriptions_;
+    std::unique_ptr<FolderConversion> folderConversion_;
 };
 
 // The main window, from its creation at start-up until the application destroys it.

@@ -28,6 +28,16 @@ inline std::string Container(const std::vector<int>& fillerSizes) {
     return bytes;
 }
 
+// A container of streams with these bodies, each between "SCHl" and "SCEl" 0x08, after a lead-in
+// of 16 zero bytes.
+inline std::string ContainerOf(const std::vector<std::string>& bodies) {
+    std::string bytes(16, '\0');
+    for (const std::string& body : bodies) {
+        bytes += "SCHl" + body + "SCEl\x08";
+    }
+    return bytes;
+}
+
 // The main window as the program creates it, with the program directory in a scratch
 // directory and every dialog answered by the test.
 class MainWindowFixture : public testing::Test {
@@ -72,6 +82,27 @@ class MainWindowFixture : public testing::Test {
     void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::mouseClick(ui::Form1->ListBox1->viewport(), Qt::LeftButton, modifiers,
                           CentreOfRow(row));
+    }
+
+    // Opens the list's popup menu with the Menu key, as the user does from the keyboard.
+    static platform::TPopupMenu& OpenMenu() {
+        ui::Form1->ListBox1->setFocus();
+        QTest::keyClick(ui::Form1->ListBox1, Qt::Key_Menu);
+        EXPECT_TRUE(ui::Form1->PopupMenu1->isVisible());
+        return *ui::Form1->PopupMenu1;
+    }
+
+    // Chooses an entry of the open menu with the mouse; false when it could not be chosen.
+    static bool Choose(platform::TMenuItem* item) {
+        platform::TPopupMenu& menu = *ui::Form1->PopupMenu1;
+        if (!menu.isVisible()) {
+            return false;
+        }
+        const bool enabled = item->Enabled();
+        QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier,
+                          menu.actionGeometry(item).center());
+        menu.hide();
+        return enabled;
     }
 
     std::vector<std::string> MessageTexts() const {
