@@ -8,8 +8,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: kestrin [FILE]\n"
     "Finds the audio streams inside FILE (any file, such as a game's container), lists them,\n"
-    "and plays a stream or converts it into a WAV file. Without FILE, choose one with\n"
-    "Open File.\n"
+    "and plays a stream or converts streams into WAV files, one or many into a folder.\n"
+    "Without FILE, choose one with Open File or drop one onto the window.\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";

@@ -4,11 +4,13 @@
 # quotes by typing that name into the real file dialog, dismisses the count message, converts a
 # stream that the real converter refuses and dismisses the failure report (an older WAV of the
 # same name stays as it was), opens the help window, takes screenshots, asks the window to close
-# as a close box does, and expects exit code 0. Then starts the player again with its text
-# scaled to 150 %, where the designed position would put the window partly off the screen, and
-# checks that it lies wholly on the screen, moved in just far enough.
+# as a close box does, and expects exit code 0. Then starts the player with the container named
+# on its command line, which it scans at once, and, when asked for the picture, selects rows and
+# opens the list's popup menu. Then starts the player again with its text scaled to 150 %, where
+# the designed position would put the window partly off the screen, and checks that it lies
+# wholly on the screen, moved in just far enough.
 #
-# usage: end-to-end.sh <kestrin> <sx.exe> <kestrin_close_window> [<screenshot of the main window after the scan>]
+# usage: end-to-end.sh <kestrin> <sx.exe> <kestrin_close_window> [<screenshot of the main window after the scan> [<screenshot with the popup menu open>]]
 # Exits 77 (skipped) when the X tools are missing.
 set -euo pipefail
 
@@ -20,6 +22,7 @@ kestrin=$1
 converter=$2
 close_window=$3
 screenshot=${4:-}
+menu_screenshot=${5:-}
 
 work=$(mktemp -d)
 pid=
@@ -167,6 +170,33 @@ status=0
 wait "$pid" || status=$?
 pid=
 [ "$status" = 0 ] || fail "exit code $status, expected 0"
+
+# A container named on the command line is scanned as soon as the window is up: the count
+# message comes without Open File.
+cp "$work/$container" "$work/soundtrack.big"
+(cd "$work" && exec ./kestrin soundtrack.big) &
+pid=$!
+main=$(wait_for_window '^Kestrin ASF Player$')
+box=$(wait_for_window '^Information$')
+wait_for_focus "$box"
+xdotool key Return
+wait_until_gone '^Information$'
+if [ -n "$menu_screenshot" ]; then
+    # Rows 1 to 2 selected, and the popup menu opened on the second with a right click.
+    xdotool mousemove --window "$main" 40 14 click 1
+    xdotool mousemove --window "$main" 40 27 keydown shift click 1 keyup shift
+    xdotool mousemove --window "$main" 40 27 click 3
+    # Only for the picture: let the menu come up and be drawn. Without a window manager the
+    # menu is a window of its own over the main one, so the picture is cut from the screen.
+    sleep 0.5
+    /usr/bin/import -window root -crop 314x210+553+90 +repage "$menu_screenshot"
+    xdotool key Escape
+fi
+"$close_window" "$main" || fail "could not send the close request"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" = 0 ] || fail "exit code $status of the player started with a file, expected 0"
 
 # At 150 % the layout's 314 by 210 pixels take 471 by 315 of the screen, and the designed
 # position (553, 90) 829 and 135: the window would reach past the 1152-pixel screen. It starts
