@@ -107,12 +107,11 @@ BatchConversion::~BatchConversion() {
 }
 
 bool BatchConversion::Finished() const {
-    return runs_.empty() && (cancelled_ || nextRow_ >= settings_.rows.size());
+    return runs_.empty() && !prepared_ && (cancelled_ || nextRow_ >= settings_.rows.size());
 }
 
 bool BatchConversion::Step(std::chrono::milliseconds wait) {
-    const bool ended = CollectEnded();
-    StartRuns();
+    const bool ended = Advance();
     KillStragglers();
     if (!ended && wait.count() > 0 && !runs_.empty()) {
         if (cancelled_ && !killedOutright_) {
@@ -127,8 +126,7 @@ bool BatchConversion::Step(std::chrono::milliseconds wait) {
             children.push_back(run->converter.get());
         }
         platform::ChildProcess::WaitForAny(children, wait);
-        CollectEnded();
-        StartRuns();
+        Advance();
     }
     if (Finished()) {
         RemoveTemporaryFolder();
@@ -143,6 +141,11 @@ void BatchConversion::Cancel() {
     }
     cancelled_ = true;
     cancelTime_ = std::chrono::steady_clock::now();
+    if (prepared_) {
+        platform::DeleteFile(prepared_->input);
+        Settle(prepared_->row, {RowOutcome::Cancelled, ""});
+        prepared_.reset();
+    }
     for (; nextRow_ < settings_.rows.size(); ++nextRow_) {
         if (!IsSettled(results_[nextRow_].outcome)) {
             Settle(nextRow_, {RowOutcome::Cancelled, ""});
@@ -159,54 +162,78 @@ void BatchConversion::StartRuns() {
     // fails the rows a few at a time, between which the owner can show progress or cancel.
     std::size_t attempts = 0;
     while (!cancelled_ && runs_.size() < settings_.parallelRuns &&
-           attempts < settings_.parallelRuns && nextRow_ < settings_.rows.size()) {
+           attempts < settings_.parallelRuns) {
+        std::unique_ptr<Run> run = prepared_ ? std::move(prepared_) : PrepareRun();
+        if (!run && nextRow_ >= settings_.rows.size()) {
+            break;
+        }
+        ++attempts;
+        if (run) {
+            Launch(std::move(run));
+        }
+    }
+    // The next stream is copied while the converters work, so that a converter that ends
+    // is followed by the next one without waiting for the copy.
+    if (!cancelled_ && !prepared_ && runs_.size() >= settings_.parallelRuns) {
+        prepared_ = PrepareRun();
+    }
+}
+
+std::unique_ptr<BatchConversion::Run> BatchConversion::PrepareRun() {
+    while (nextRow_ < settings_.rows.size()) {
         const std::size_t row = nextRow_++;
         if (IsSettled(results_[row].outcome)) {
             continue;  // skipped
         }
-        ++attempts;
-        StartRun(row);
+        auto run = std::make_unique<Run>();
+        run->row = row;
+        run->input = temporaryFolder_ + std::to_string(row + 1) + ".asf";
+        const BatchRow& stream = settings_.rows[row];
+        try {
+            copier_.CopyTo(stream.start, stream.end, run->input);
+        } catch (const platform::Error& error) {
+            Settle(row, {RowOutcome::Failed, error.what()});
+            return nullptr;
+        }
+        return run;
     }
+    return nullptr;
 }
 
-void BatchConversion::StartRun(std::size_t row) {
-    auto run = std::make_unique<Run>();
-    run->row = row;
-    run->input = temporaryFolder_ + std::to_string(row + 1) + ".asf";
-    const std::string& output = outputs_[row];
+void BatchConversion::Launch(std::unique_ptr<Run> run) {
+    const std::string& output = outputs_[run->row];
     run->older = platform::FileVersionOf(output);
-    const BatchRow& stream = settings_.rows[row];
-    try {
-        copier_.CopyTo(stream.start, stream.end, run->input);
-    } catch (const platform::Error& error) {
-        Settle(row, {RowOutcome::Failed, error.what()});
-        return;
-    }
     // The converter's own argument form, as the convert command starts it: full paths.
     run->converter = std::make_unique<platform::ChildProcess>(
         settings_.converterPath,
         platform::SplitCommandLine(ConverterParameters(run->input, output)), std::nullopt);
     if (!run->converter->Started()) {
         platform::DeleteFile(run->input);
-        Settle(row, {RowOutcome::Failed, ConverterFailure(*run->converter, run->input, output)});
+        Settle(run->row,
+               {RowOutcome::Failed, ConverterFailure(*run->converter, run->input, output)});
         return;
     }
-    results_[row].outcome = RowOutcome::Running;
+    results_[run->row].outcome = RowOutcome::Running;
     runs_.push_back(std::move(run));
 }
 
-bool BatchConversion::CollectEnded() {
-    bool any = false;
+bool BatchConversion::Advance() {
+    std::vector<std::unique_ptr<Run>> ended;
     for (auto it = runs_.begin(); it != runs_.end();) {
         if ((*it)->converter->Running()) {
             ++it;
             continue;
         }
-        Finish(**it);
+        ended.push_back(std::move(*it));
         it = runs_.erase(it);
-        any = true;
     }
-    if (any && runs_.empty() && killedOutright_) {
+    // The places go to the next streams before the ended runs are looked at, so that no
+    // processor waits for that.
+    StartRuns();
+    for (const std::unique_ptr<Run>& run : ended) {
+        Finish(*run);
+    }
+    if (!ended.empty() && runs_.empty() && killedOutright_) {
         // A converter killed outright could not remove its temporary file beside the output;
         // now that none of ours runs, whatever is left unlocked there belongs to no converter.
         platform::FileHandle folder(
@@ -215,7 +242,7 @@ bool BatchConversion::CollectEnded() {
             sx::RemoveStaleTemporaryFiles(folder.Get());
         }
     }
-    return any;
+    return !ended.empty();
 }
 
 void BatchConversion::Finish(Run& run) {

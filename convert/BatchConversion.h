@@ -130,8 +130,11 @@ class BatchConversion {
     struct Run;
 
     void StartRuns();
-    void StartRun(std::size_t row);
-    bool CollectEnded();
+    std::unique_ptr<Run> PrepareRun();
+    void Launch(std::unique_ptr<Run> run);
+    // Collects the converters that have ended, starts the next ones, and tells what became of
+    // the ended ones' rows; true when any had ended.
+    bool Advance();
     void Finish(Run& run);
     void Settle(std::size_t row, RowResult result);
     void KillStragglers();
@@ -144,6 +147,7 @@ class BatchConversion {
     std::vector<std::size_t> settled_;  // rows not yet taken by TakeSettled
     std::string temporaryFolder_;       // ends in '/'
     std::vector<std::unique_ptr<Run>> runs_;
+    std::unique_ptr<Run> prepared_;  // the next run, its stream copied, its converter not started
     std::size_t nextRow_ = 0;
     bool cancelled_ = false;
     std::chrono::steady_clock::time_point started_;

@@ -4,14 +4,26 @@
 
 namespace tools {
 
-double StatusMiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
+namespace {
+
+double StatusFileMiB(const std::string& path, const std::string& field) {
+    std::ifstream status(path);
     for (std::string line; std::getline(status, line);) {
         if (line.rfind(field + ":", 0) == 0) {
             return std::stod(line.substr(field.size() + 1)) / 1024.0;
         }
     }
     return -1;
+}
+
+}  // namespace
+
+double StatusMiB(const std::string& field) {
+    return StatusFileMiB("/proc/self/status", field);
+}
+
+double ProcessStatusMiB(int pid, const std::string& field) {
+    return StatusFileMiB("/proc/" + std::to_string(pid) + "/status", field);
 }
 
 bool ResetPeakMemory() {
