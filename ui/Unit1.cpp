@@ -280,7 +280,19 @@ void TForm1::ConvertToFolder(const std::vector<std::int32_t>& rows) {
 }
 
 void TForm1::Timer2Timer() {
-    if (!folderConversion_ || folderConversion_->Step()) {
+    if (!folderConversion_) {
+        return;
+    }
+    bool going = false;
+    try {
+        going = folderConversion_->Step();
+    } catch (...) {
+        // Reported once, as the failure of this step: a conversion that cannot go on is ended.
+        Timer2->SetEnabled(false);
+        folderConversion_.reset();
+        throw;
+    }
+    if (going) {
         return;
     }
     // Over: the window is free for the next one before the summary comes up.

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "platform/files/MessageBoxFlags.h"
+#include "platform/system/ExclusiveOpen.h"
+#include "platform/system/Sound.h"
+#include "tests/support/ControlledPlatform.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/StandInWav.h"
@@ -283,6 +286,42 @@ TEST_F(FolderConversionTest, WhileItRunsTheListStaysAndClosingTheWindowCancelsIt
     EXPECT_TRUE(dialogs_.reports.empty());
     EXPECT_EQ(FilesIn(out_), std::vector<std::string>{});
     EXPECT_TRUE(testsupport::WaitUntil([&] { return standIn_->Ended(); }));
+}
+
+// A user may listen to the streams while others are converted: Play runs its own converter
+// beside the conversion's.
+TEST_F(FolderConversionTest, PlayWorksWhileStreamsAreConvertedIntoAFolder) {
+    testsupport::EventLog log;
+    testsupport::ControlledPlatform platform(directory_.Path(), log);
+    platform.onPause = [&] {
+        testsupport::WaitUntil(
+            [&] { return platform::CanOpenExclusively(directory_ / "temp.wav"); });
+    };
+    UseStandIn("input");
+    OpenStreams({"slow\none", "slow\ntwo", "wav\nthree"});
+    ClickRow(0);
+    ClickRow(1, Qt::ShiftModifier);
+    bool played = false;
+    dialogs_.onProgress = [&](const platform::ProgressView& view) {
+        if (played || view.lines.at(1).rfind("Converting ", 0) != 0) {
+            return;
+        }
+        played = true;
+        ClickRow(2);
+        Form1->Button3->click();
+        dialogs_.openProgress->Cancel();
+    };
+
+    ConvertWith(Form1->ConvertSelectedtoFolder1, out_);
+
+    ASSERT_TRUE(SummaryShown());
+    EXPECT_TRUE(played);
+    EXPECT_EQ(platform.outcomes, std::vector{platform::SoundOutcome::PlayedFile});
+    EXPECT_EQ(testsupport::ReadFile(directory_ / "temp.wav"), WavOf(2));
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.reports[0].text, "Converted 0 of 2 streams into " + out_ +
+                                            ".\nCancelled: 2 streams were not converted.");
+    platform::PlaySound(nullptr, platform::kSoundAsync);
 }
 
 TEST_F(FolderConversionTest, WithoutTheConverterNothingBeginsAndTheBoxSaysSo) {
