@@ -1,7 +1,9 @@
 #include "platform/gui/Controls.h"
 
 #include <QKeyEvent>
+
 #include <QStyleOptionButton>
+#include <algorithm>
 
 #include "platform/gui/Application.h"
 #include "platform/gui/Form.h"
@@ -124,12 +126,22 @@ TStatusBar::TStatusBar(QWidget* parent)
 }
 
 void TStatusBar::SetSecondPanelText(const std::string& text) {
-    secondPanel_->setText(QString::fromStdString(text));
-    secondPanel_->setVisible(!text.empty());
+    secondText_ = text;
+    ShowSecondPanel();
 }
 
-std::string TStatusBar::SecondPanelText() const {
-    return secondPanel_->text().toStdString();
+void TStatusBar::resizeEvent(QResizeEvent* event) {
+    QStatusBar::resizeEvent(event);
+    ShowSecondPanel();
+}
+
+void TStatusBar::ShowSecondPanel() {
+    // The bar's own margins and the panel's frame take a few pixels of its width.
+    constexpr int kMarginPixels = 12;
+    const QString text = QString::fromStdString(secondText_);
+    secondPanel_->setText(secondPanel_->fontMetrics().elidedText(
+        text, Qt::ElideMiddle, std::max(0, width() - kMarginPixels)));
+    secondPanel_->setVisible(!secondText_.empty());
 }
 
 void TStatusBar::SetPanelText(const std::string& text) {

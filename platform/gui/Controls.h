@@ -64,7 +64,8 @@ class TProgressBar : public QProgressBar {
 // desktop's status-bar font rather than the form's. A notice takes the panel's place until it
 // is cleared, when the panel's text shows again, or until the panel is given a new text. A
 // second panel, at the right end, is as wide as its text and only there while it has one; the
-// first panel then takes the rest of the bar.
+// first panel then takes the rest of the bar. A second text too wide for the bar is shortened
+// in its middle, so that both of its ends stay in view.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
   public:
@@ -74,18 +75,23 @@ class TStatusBar : public QStatusBar {
     // What the panel shows: the notice while there is one, else the panel's text.
     std::string PanelText() const;
 
-    // The second panel's text; an empty text takes the panel away.
-    void SetSecondPanelText(const std::string& text);
-    std::string SecondPanelText() const;
-
     void ShowNotice(const std::string& text);
     void ClearNotice();
 
+    // The second panel's text; an empty text takes the panel away.
+    void SetSecondPanelText(const std::string& text);
+    std::string SecondPanelText() const { return secondText_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     void Show();
+    void ShowSecondPanel();
 
     QLabel* panel_;
     QLabel* secondPanel_;
+    std::string secondText_;
     std::string text_;
     std::optional<std::string> notice_;
 };

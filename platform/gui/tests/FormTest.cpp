@@ -585,6 +585,16 @@ TEST_F(FormTest, AStatusBarsSecondPanelIsThereOnlyWithATextAndAsWideAsIt) {
     EXPECT_GE(second->geometry().left(), first->geometry().right());
     EXPECT_EQ(bar->PanelText(), "music.dat") << "the first panel keeps its text";
 
+    const std::string longText = "Playing " + std::string(100, 'n') + ".big1234.asf  12:34 / 56:07";
+    bar->SetSecondPanelText(longText);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->SecondPanelText(), longText);
+    EXPECT_LE(second->geometry().right(), bar->width());
+    const std::string shown = second->text().toStdString();
+    EXPECT_EQ(shown.rfind("Playing nnn", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 15), "  12:34 / 56:07") << shown;
+    EXPECT_LT(shown.size(), longText.size());
+
     bar->SetSecondPanelText("");
     QApplication::processEvents();
     EXPECT_FALSE(second->isVisible());
