@@ -3,10 +3,8 @@
 // with the stand-in converter in the program folder.
 #include <QTimer>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,22 +22,6 @@ namespace {
 
 using platform::OverwriteAnswer;
 using ui::Form1;
-
-// The names in a folder, sorted; nothing for a folder that is not there.
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class FolderConversionTest : public testsupport::MainWindowFixture {
   protected:
@@ -105,7 +87,7 @@ TEST_F(FolderConversionTest, ConvertsTheSelectedRowsIntoTheChosenFolderAndSaysSo
     EXPECT_EQ(dialogs_.reports[0].caption, "Convert to Folder");
     EXPECT_EQ(dialogs_.reports[0].flags, platform::kMbIconInformation);
     EXPECT_EQ(dialogs_.reports[0].details, "");
-    EXPECT_EQ(FilesIn(out_),
+    EXPECT_EQ(testsupport::DirectoryEntries(out_),
               (std::vector<std::string>{"music.dat2.asf.wav", "music.dat4.asf.wav"}));
     EXPECT_EQ(testsupport::ReadFile(out_ + "/music.dat2.asf.wav"), WavOf(1));
     EXPECT_EQ(testsupport::ReadFile(out_ + "/music.dat4.asf.wav"), WavOf(3));
@@ -142,7 +124,8 @@ TEST_F(FolderConversionTest, TheSummaryListsEachFailureWithTheConvertersReason) 
                   "\nmusic.dat3.asf: sx.exe crashed (Aborted, signal 6)"
                   "\nmusic.dat5.asf: sx.exe failed with exit status 1");
     EXPECT_EQ(dialogs_.reports[0].flags, platform::kMbIconExclamation);
-    EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"music.dat1.asf.wav", "music.dat4.asf.wav"}))
+    EXPECT_EQ(testsupport::DirectoryEntries(out_),
+              (std::vector<std::string>{"music.dat1.asf.wav", "music.dat4.asf.wav"}))
         << "nothing of the crashed converter's output is left";
 }
 
@@ -240,7 +223,7 @@ TEST_F(FolderConversionTest, CancelEndsTheRunningConvertersAndLeavesNoPartialFil
     const std::string& text = dialogs_.reports[0].text;
     EXPECT_EQ(text, "Converted 0 of 4 streams into " + out_ +
                         ".\nCancelled: 4 streams were not converted.");
-    EXPECT_EQ(FilesIn(out_), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::DirectoryEntries(out_), std::vector<std::string>{});
     EXPECT_TRUE(dialogs_.progressViews.back().cancelling);
     EXPECT_EQ(dialogs_.progressViews.back().lines.at(1), "Cancelling…");
     EXPECT_TRUE(testsupport::WaitUntil([&] { return standIn_->Ended(); }))
@@ -284,7 +267,7 @@ TEST_F(FolderConversionTest, WhileItRunsTheListStaysAndClosingTheWindowCancelsIt
     EXPECT_EQ(Form1, nullptr) << "the program ended";
     EXPECT_TRUE(dialogs_.openRequests.size() == 1) << "Open File opened no dialog";
     EXPECT_TRUE(dialogs_.reports.empty());
-    EXPECT_EQ(FilesIn(out_), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::DirectoryEntries(out_), std::vector<std::string>{});
     EXPECT_TRUE(testsupport::WaitUntil([&] { return standIn_->Ended(); }));
 }
 
@@ -331,7 +314,7 @@ TEST_F(FolderConversionTest, WithoutTheConverterNothingBeginsAndTheBoxSaysSo) {
 
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Can not find sx.exe"});
     EXPECT_TRUE(dialogs_.progressCaptions.empty());
-    EXPECT_EQ(FilesIn(out_), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::DirectoryEntries(out_), std::vector<std::string>{});
 }
 
 }  // namespace
