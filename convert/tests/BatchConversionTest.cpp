@@ -216,6 +216,25 @@ TEST_F(BatchConversionTest, CancelEndsTheRunningConvertersAndLeavesNoPartialFile
     EXPECT_EQ(batch.Progress().cancelled, 4U);
 }
 
+// A converter that ignores the request to end is killed outright once the grace has passed,
+// and the half-written output it leaves is removed all the same.
+TEST_F(BatchConversionTest, CancelKillsAConverterThatWillNotEnd) {
+    const testsupport::StandIn standIn(programFolder_.Path(), "stubborn");
+    MakeContainer({"a"});
+    BatchConversion batch(Settings(1));
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        batch.Step(std::chrono::milliseconds(10));
+        return testsupport::Exists(Output(0));
+    }));
+    batch.Cancel();
+    RunToEnd(batch);
+
+    EXPECT_EQ(batch.Results()[0].outcome, RowOutcome::Cancelled);
+    EXPECT_TRUE(standIn.Ended());
+    EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::DirectoryEntries(temporaryParent_), std::vector<std::string>{});
+}
+
 TEST_F(BatchConversionTest, ABatchDestroyedMidwayEndsItsConvertersAndRemovesItsFiles) {
     const testsupport::StandIn standIn(programFolder_.Path(), "slow");
     MakeContainer({"a", "b", "c"});

@@ -5,6 +5,8 @@
 //   wav   (also when there is no mode file) writes StandInWavFor(input) to output at once;
 //   slow  creates output, writes the header, holds the file open until a file
 //         "standin.release" appears beside it, then writes the rest and closes it;
+//   stubborn  as slow, but ignores SIGTERM, as a converter that hangs would: only SIGKILL
+//         ends it before the release;
 //   exit  exits at once, with status 0, without writing anything;
 //   fail  writes to standard error the one line that sx.exe writes for a codec it does not
 //         decode, and exits with status 1 without writing anything;
@@ -24,6 +26,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -97,6 +100,11 @@ int main(int argc, char** argv) {
         mode = input.substr(0, input.find('\n'));
     }
 
+    // Before the output exists, so that a test that sees the output knows the signal ignored.
+    if (mode == "stubborn") {
+        std::signal(SIGTERM, SIG_IGN);
+    }
+
     std::string line;
     char cwd[4096] = {};
     line += Escaped(::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?");
@@ -126,7 +134,7 @@ int main(int argc, char** argv) {
                 ::setrlimit(RLIMIT_CORE, &noCore);
                 std::abort();
             }
-            if (mode == "slow") {
+            if (mode == "slow" || mode == "stubborn") {
                 WriteAll(fd, wav.substr(0, kHeaderBytes));
                 WaitForRelease(directory + "standin.release");
                 WriteAll(fd, wav.substr(kHeaderBytes));
