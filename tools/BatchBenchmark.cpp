@@ -2,13 +2,15 @@
 //
 // Measures the conversion of a whole container into a folder and prints the figures; it never
 // passes or fails. Every file it writes goes to a scratch directory under DIR (default: the
-// temporary directory) and is deleted at the end.
+// temporary directory) and is deleted at the end; kestrin-scan's private folder goes there too.
+// A folder in memory (/dev/shm) keeps the disk's write-back out of the figures.
 //
 // It generates a container of 2000 streams (or N) of about 100 KB each, about 200 MB, in four
 // codecs that the converter decodes (16-bit and 8-bit PCM, the 4-bit ADPCM, PS-ADPCM, all in
 // stereo), then converts every stream with `kestrin-scan --wav`: with 2 converters at once (or
 // --jobs N), and with one at a time, taking turns for 3 rounds (or --rounds N). It prints the
-// best wall-clock time of each and their ratio (goal: at least 1.8 on 2 processors), the peak
+// best wall-clock time of each and their ratio (goal: at least 1.8 on 2 processors), the range
+// and median of the rounds' own ratios (the times of a shared machine vary), the peak
 // resident memory of kestrin-scan itself (goal: at most 64 MiB), read from its /proc status while
 // it runs, so that its converters are not counted, and the peak of the converter run on one stream
 // of each codec on its own. kestrin-scan and sx.exe are taken from the benchmark's own directory.
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -204,12 +207,16 @@ int Run(const Options& options) {
     std::fflush(stdout);
 
     const std::string folder = work / "out";
+    // kestrin-scan makes the batch's private folder there too.
+    ::setenv("TMPDIR", work.Path().c_str(), 1);
     ProgramRun parallel;
     ProgramRun serial;
+    std::vector<double> ratios;
     for (int round = 0; round < options.rounds; ++round) {
         const ProgramRun thisParallel =
             ConvertAll(scan, container, folder, options.jobs, work / "parallel.err");
         const ProgramRun thisSerial = ConvertAll(scan, container, folder, 1, work / "serial.err");
+        ratios.push_back(thisSerial.seconds / thisParallel.seconds);
         if (round == 0 || thisParallel.seconds < parallel.seconds) {
             parallel = thisParallel;
         }
@@ -217,13 +224,17 @@ int Run(const Options& options) {
             serial = thisSerial;
         }
     }
-
-    std::printf("Best of %d rounds: -j %d %.2f s, -j 1 %.2f s\n", options.rounds, options.jobs,
-                parallel.seconds, serial.seconds);
+    std::sort(ratios.begin(), ratios.end());
 
     std::printf(
-        "Ratio, one at a time against %d at once: %.2f (goal >= 1.8 on 2 processors; "
-        "this machine has %u)\n",
+        "Best of %d rounds: -j %d %.2f s, -j 1 %.2f s; the ratio of each round from "
+        "%.2f to %.2f, median %.2f\n",
+        options.rounds, options.jobs, parallel.seconds, serial.seconds, ratios.front(),
+        ratios.back(), ratios[ratios.size() / 2]);
+
+    std::printf(
+        "Ratio of the best times, one at a time against %d at once: %.2f (goal >= 1.8 on 2 "
+        "processors; this machine has %u)\n",
         options.jobs, serial.seconds / parallel.seconds, std::thread::hardware_concurrency());
     std::printf(
         "Peak memory of kestrin-scan, its converters not counted: %.1f MiB with -j %d, "
