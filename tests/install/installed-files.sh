@@ -34,6 +34,13 @@ grep '^share/icons/' "$work/installed" | diff -u "$work/icon-sizes" - || fail "t
 printf 'lead SCHl one SCEl\x08 gap SCHl two SCEl\x08' >"$work/box.dat"
 listed=$(bin/kestrin-scan "$work/box.dat")
 [ "$listed" = "$(printf 'box.dat1.asf\t5\t19\nbox.dat2.asf\t24\t38\nFounded *.asf: 2')" ] || fail "bin/kestrin-scan: $listed"
+# --wav finds the converter beside the program behind the link: these streams hold no header,
+# so the converter's own refusal of each comes back, and the status is 1.
+status=0
+bin/kestrin-scan --wav "$work/wav" "$work/box.dat" 2>"$work/wav.log" || status=$?
+[ "$status" = 1 ] || fail "bin/kestrin-scan --wav exited with $status: $(cat "$work/wav.log")"
+grep -q '^kestrin-scan: failed box.dat2.asf: the header block has an impossible size' "$work/wav.log" ||
+    fail "bin/kestrin-scan --wav: $(cat "$work/wav.log")"
 
 entry=share/applications/kestrin.desktop
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
