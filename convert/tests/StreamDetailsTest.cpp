@@ -15,6 +15,7 @@
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/sx/MicroTalkTestEncoder.h"
 #include "tests/support/sx/MpegStreamBuilder.h"
 #include "tests/support/sx/StreamBuilder.h"
 
@@ -51,6 +52,22 @@ DetailsCase Encoded(const char* name, StreamKind kind, int channels, std::uint32
             total};
 }
 
+// The head of a MicroTalk stream, which is all that the details read.
+std::vector<std::uint8_t> MicroTalkHead(std::optional<std::uint32_t> codec1,
+                                        std::optional<std::uint32_t> codec2,
+                                        std::optional<std::uint32_t> total) {
+    testsupport::MicroTalkStreamHeader header;
+    header.codec1 = codec1;
+    header.codec2 = codec2;
+    header.total = total;
+    if (codec1) {
+        header.version.reset();
+    }
+    std::vector<std::uint8_t> bytes = testsupport::MicroTalkHeaderBlock(header);
+    bytes.insert(bytes.end(), testsupport::kExtractedEnd.begin(), testsupport::kExtractedEnd.end());
+    return bytes;
+}
+
 class StreamDetailsTest : public ::testing::Test {
   protected:
     // A container with filler before and after the stream; the details of the stream in it.
@@ -78,6 +95,13 @@ TEST_F(StreamDetailsTest, ReadsCodecChannelsRateAndSamplesOfEveryHeaderForm) {
         Encoded("DSP-ADPCM, big-endian sizes", StreamKind::DspAdpcmBigEndian, 2, 0x12, "DSP-ADPCM"),
         Encoded("IMA in fixed frames", StreamKind::FixedIma, 1, 0x14, "IMA (fixed frames)"),
         Encoded("no total in the header", StreamKind::AdpcmR2, 1, 0x0A, "4-bit ADPCM", false),
+        Encoded("codec1 naming the stereo-packed ADPCM", StreamKind::StereoPacked, 2, 0x03,
+                "4-bit ADPCM, stereo-packed"),
+        Encoded("codec1 naming DVI/IMA", StreamKind::Ima, 2, 0x0D, "DVI/IMA ADPCM"),
+        {"MicroTalk 5:1", MicroTalkHead(std::nullopt, 0x16, 32000), 0x16, "MicroTalk 5:1", 1, 22050,
+         32000},
+        {"codec1 naming MicroTalk 10:1", MicroTalkHead(0x09, std::nullopt, std::nullopt), 0x04,
+         "MicroTalk 10:1", 1, 22050, std::nullopt},
         {"MPEG Layer II",
          testsupport::BuildMpegStream(
              testsupport::RecipeOfBlocks(testsupport::kCodecMpegLayer2, 2, 48000, {block, block})),
