@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,35 @@ TEST_F(KestrinScanTest, InterruptedWavEndsItsConvertersAndLeavesNoPartialFile) {
         EXPECT_TRUE(standIn.Ended());
         EXPECT_EQ(DirectoryEntries(folder), std::vector<std::string>{});
         EXPECT_EQ(DirectoryEntries(temporary_), std::vector<std::string>{});
+    }
+}
+
+// A container of many long streams, so that the extraction is still at work when the signal
+// comes; whatever it wrote by then is whole, and nothing else is left in the folder.
+TEST_F(KestrinScanTest, InterruptedExtractLeavesOnlyWholeStreams) {
+    constexpr std::int64_t kStreams = 2000;
+    constexpr std::int64_t kStreamBytes = 100 * 1024;
+    std::map<std::int64_t, std::string> islands;
+    for (std::int64_t i = 0; i < kStreams; ++i) {
+        islands[i * kStreamBytes] = "SCHl";
+        islands[(i + 1) * kStreamBytes - 5] = "SCEl\x08";
+    }
+    const std::string big = scratch_ / "big.dat";
+    testsupport::WriteSparseFile(big, kStreams * kStreamBytes, islands);
+    const std::string folder = scratch_ / "raw";
+    testsupport::ConverterProcess process({tool_, {"--extract", folder, big}, scratch_.Path()});
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return DirectoryEntries(folder).size() >= 2; }));
+    ::kill(process.Pid(), SIGINT);
+    ASSERT_TRUE(process.Wait());
+    ASSERT_EQ(process.ExitCode(), 128 + SIGINT) << "the extraction ended before the signal";
+    EXPECT_EQ(process.Errors(), "kestrin-scan: stopped by signal 2\n");
+    const std::vector<std::string> written = DirectoryEntries(folder);
+    EXPECT_LT(written.size(), static_cast<std::size_t>(kStreams));
+    for (const std::string& name : written) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(name.rfind("big.dat", 0), 0U);
+        EXPECT_EQ(std::filesystem::file_size(folder + "/" + name),
+                  static_cast<std::uintmax_t>(kStreamBytes));
     }
 }
 
