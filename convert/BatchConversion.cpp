@@ -37,7 +37,7 @@ bool IsSettled(RowOutcome outcome) {
 
 }  // namespace
 
-// One converter at work on one row.
+// One row's run: its stream copied into input, then its converter at work.
 struct BatchConversion::Run {
     std::size_t row = 0;
     std::string input;

@@ -85,7 +85,9 @@ struct BatchProgress {
 // plain loop until it returns false, and may call Cancel at any time in between.
 //
 // Memory stays small whatever the container's size: the streams are copied through one buffer
-// of a fixed size (StreamCopier), and nothing of the container is kept.
+// of a fixed size (StreamCopier), and nothing of the container is kept. The temporary folder
+// holds the copies of at most parallelRuns + 1 streams at once: those being converted, and the
+// next one, copied while they run.
 //
 // The converter writes each output itself. sx.exe writes to a temporary file beside it and
 // puts it in place only when it is complete, and removes that file when it is asked to end;
