@@ -1,7 +1,5 @@
 #include "catalogue/OpenFile.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -133,15 +131,16 @@ void OpenContainer(StreamCatalogue& catalogue, ScanHost& host, const std::string
     host.SetStatusText("");
     ResetFor(catalogue, host, path);
     if (!platform::FileExists(path)) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0) {
-            throw platform::FileOpenError(path, errno);
+        int error = 0;
+        const platform::FileKind kind = platform::KindOfFile(path, &error);
+        if (kind == platform::FileKind::Unknown) {
+            throw platform::FileOpenError(path, error);
         }
-        if (S_ISDIR(info.st_mode)) {
+        if (kind == platform::FileKind::Directory) {
             throw platform::FileOpenError(path, EISDIR);
         }
         // A pipe or a device: reading it might never end.
-        RefuseUnscannableFile(path, platform::KindOfMode(info.st_mode));
+        RefuseUnscannableFile(path, kind);
     }
     ScanNamedContainer(catalogue, host);
 }

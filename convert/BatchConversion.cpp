@@ -1,20 +1,14 @@
 #include "convert/BatchConversion.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 #include "convert/ConverterFailure.h"
 #include "convert/ConverterLaunch.h"
 #include "platform/files/Errors.h"
 #include "platform/system/CommandLine.h"
+#include "platform/system/ThisProcess.h"
 #include "sx/TemporaryFile.h"
 
 namespace convert {
@@ -23,13 +17,6 @@ namespace {
 
 constexpr unsigned kPrivateFolderMode = 0700;
 constexpr unsigned kSharedFolderMode = 0777;
-
-std::string WithSlash(std::string folder) {
-    if (folder.empty() || folder.back() != '/') {
-        folder += '/';
-    }
-    return folder;
-}
 
 bool IsSettled(RowOutcome outcome) {
     return outcome != RowOutcome::Waiting && outcome != RowOutcome::Running;
@@ -47,16 +34,11 @@ struct BatchConversion::Run {
 };
 
 unsigned DefaultParallelRuns() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-    }
-    return std::max(1U, std::thread::hardware_concurrency());
+    return platform::ProcessorCount();
 }
 
 std::string BatchOutputPath(const std::string& folder, const BatchRow& row) {
-    return WithSlash(folder) + row.name + ".wav";
+    return platform::WithTrailingSlash(folder) + row.name + ".wav";
 }
 
 std::vector<std::size_t> ExistingOutputs(const std::string& folder,
@@ -88,13 +70,9 @@ BatchConversion::BatchConversion(BatchSettings settings)
 
     // A folder of the batch's own, named by the system so that it clashes with no other
     // batch and no player: the streams' files need no names of their own beyond the row.
-    const std::string parent = WithSlash(settings_.temporaryParent);
+    const std::string parent = platform::WithTrailingSlash(settings_.temporaryParent);
     platform::ForceDirectories(parent, kPrivateFolderMode);
-    std::string pattern = parent + "kestrin-batch-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw platform::FolderCreateError(pattern, errno);
-    }
-    temporaryFolder_ = pattern + "/";
+    temporaryFolder_ = platform::MakeUniqueFolder(parent + "kestrin-batch-");
 }
 
 BatchConversion::~BatchConversion() {
@@ -236,8 +214,7 @@ bool BatchConversion::Advance() {
     if (!ended.empty() && runs_.empty() && killedOutright_) {
         // A converter killed outright could not remove its temporary file beside the output;
         // now that none of ours runs, whatever is left unlocked there belongs to no converter.
-        platform::FileHandle folder(
-            ::open(settings_.outputFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const platform::FileHandle folder = platform::OpenFolder(settings_.outputFolder);
         if (folder.Get() >= 0) {
             sx::RemoveStaleTemporaryFiles(folder.Get());
         }

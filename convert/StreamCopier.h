@@ -27,7 +27,7 @@ class StreamCopier {
                 const std::function<bool()>& stop = {});
 
   private:
-    void CopyPieces(int targetFd, std::int64_t start, std::int64_t end,
+    void CopyPieces(const platform::FileHandle& target, std::int64_t start, std::int64_t end,
                     const std::function<bool()>& stop, bool& stopped);
 
     platform::FileHandle container_;

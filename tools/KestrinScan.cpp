@@ -11,10 +11,6 @@
 // and SIGTERM stop an extraction or a conversion cleanly: no partial file is left, and the exit
 // status is 128 plus the signal's number.
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -24,6 +20,7 @@
 #include "convert/ConverterLaunch.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
+#include "platform/system/ThisProcess.h"
 #include "tools/DetailsLister.h"
 #include "tools/ScanLister.h"
 #include "tools/ScanOptions.h"
@@ -35,25 +32,8 @@ namespace {
 constexpr int kExitWrongCommandLine = 2;
 constexpr int kExitBySignalBase = 128;
 
-volatile std::sig_atomic_t stopSignal = 0;
-
-void NoteStop(int signalNumber) {
-    stopSignal = signalNumber;
-}
-
-// SIGINT and SIGTERM ask the work to stop instead of ending the program, without restarting
-// the wait that they interrupt, so that the request is seen at once.
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = NoteStop;
-    ::sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-}
-
 bool StopRequested() {
-    return stopSignal != 0;
+    return platform::StopSignal() != 0;
 }
 
 // Where the batch makes its private folder: the user's choice of temporary folder, or /tmp.
@@ -72,11 +52,11 @@ int Run(const tools::ScanOptions& options) {
         case tools::ScanAction::Details:
             return tools::ListDetails(options.file, std::cout, std::cerr);
         case tools::ScanAction::Extract:
-            CatchStopSignals();
+            platform::CatchStopSignals();
             return tools::ExtractStreams(options.file, options.folder, options.overwrite, std::cerr,
                                          StopRequested);
         case tools::ScanAction::Wav: {
-            CatchStopSignals();
+            platform::CatchStopSignals();
             tools::WavRequest request;
             request.file = options.file;
             request.folder = options.folder;
@@ -84,8 +64,9 @@ int Run(const tools::ScanOptions& options) {
             request.temporaryParent = TemporaryParent();
             request.jobs = options.jobs != 0 ? options.jobs : convert::DefaultParallelRuns();
             request.overwrite = options.overwrite;
-            const tools::ProgressForm form =
-                ::isatty(STDERR_FILENO) ? tools::ProgressForm::Bar : tools::ProgressForm::Lines;
+            const tools::ProgressForm form = platform::StandardErrorIsTerminal()
+                                                 ? tools::ProgressForm::Bar
+                                                 : tools::ProgressForm::Lines;
             return tools::ConvertToWav(request, std::cerr, form, StopRequested);
         }
     }
@@ -114,7 +95,7 @@ int main(int argc, char** argv) {
         std::cerr << "kestrin-scan: cannot write the list to standard output\n";
         return 1;
     }
-    if (stopSignal != 0) {
+    if (const int stopSignal = platform::StopSignal(); stopSignal != 0) {
         std::cerr << "kestrin-scan: stopped by signal " << stopSignal << '\n';
         return kExitBySignalBase + stopSignal;
     }

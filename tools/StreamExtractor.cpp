@@ -1,15 +1,10 @@
 #include "tools/StreamExtractor.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-
 #include "convert/BatchConversion.h"
 #include "convert/StreamCopier.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
+#include "platform/system/ThisProcess.h"
 #include "tools/ScanLister.h"
 
 namespace tools {
@@ -17,21 +12,6 @@ namespace tools {
 namespace {
 
 constexpr unsigned kFolderMode = 0777;
-constexpr mode_t kFileMode = 0666;
-
-std::string WithSlash(std::string folder) {
-    if (folder.back() != '/') {
-        folder += '/';
-    }
-    return folder;
-}
-
-// The permissions a new file gets from the umask, which can only be read by setting it.
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return kFileMode & ~mask;
-}
 
 }  // namespace
 
@@ -41,10 +21,10 @@ int ExtractStreams(const std::string& path, const std::string& folder, bool over
     try {
         const std::vector<convert::BatchRow> rows = ScanRows(path);
         platform::ForceDirectories(folder, kFolderMode);
-        const std::string target = WithSlash(folder);
+        const std::string target = platform::WithTrailingSlash(folder);
         // One stream at a time, so one temporary name per process will do.
-        const std::string part = target + ".kestrin-scan-" + std::to_string(::getpid()) + ".part";
-        const mode_t mode = NewFileMode();
+        const std::string part =
+            target + ".kestrin-scan-" + std::to_string(platform::ProcessId()) + ".part";
         convert::StreamCopier copier(path);
         for (const convert::BatchRow& row : rows) {
             if (stop()) {
@@ -59,11 +39,11 @@ int ExtractStreams(const std::string& path, const std::string& folder, bool over
                 if (!copier.CopyTo(row.start, row.end, part, stop)) {
                     break;
                 }
-                if (::chmod(part.c_str(), mode) != 0 ||
-                    std::rename(part.c_str(), output.c_str()) != 0) {
-                    const int error = errno;
+                try {
+                    platform::MoveIntoPlace(part, output);
+                } catch (const platform::Error&) {
                     platform::DeleteFile(part);
-                    throw platform::FileCreateError(output, error);
+                    throw;
                 }
             } catch (const platform::Error& error) {
                 err << "kestrin-scan: failed " << row.name << ": " << error.what() << '\n';

@@ -28,4 +28,44 @@ FileHandle OpenForReading(const std::string& path, int extraFlags) {
     return file;
 }
 
+FileHandle OpenFolder(const std::string& path) {
+    return FileHandle(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+FileHandle CreateNewFile(const std::string& path, unsigned mode) {
+    FileHandle file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (file.Get() < 0) {
+        throw FileCreateError(path, errno);
+    }
+    return file;
+}
+
+std::size_t ReadAt(const FileHandle& file, std::uint8_t* buffer, std::size_t length,
+                   std::int64_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(file.Get(), buffer, length, static_cast<off_t>(offset));
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            throw StreamReadError();
+        }
+    }
+}
+
+void WriteAll(const FileHandle& file, const std::uint8_t* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(file.Get(), bytes, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            throw StreamWriteError();
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -39,5 +41,23 @@ class FileHandle {
 // as the system refuses to read one. Throws FileOpenError with the system's reason, or with the
 // error that the fault table holds for path (platform/files/FileFaults.h).
 FileHandle OpenForReading(const std::string& path, int extraFlags = 0);
+
+// Opens the directory at path, for calls that work inside it by descriptor. A failed open
+// comes back as a handle that holds nothing.
+FileHandle OpenFolder(const std::string& path);
+
+// Creates a new file at path for writing, with the permission bits mode (less the umask);
+// nothing must stand at path yet, so that a file someone else made is never written into.
+// Throws FileCreateError with the system's reason.
+FileHandle CreateNewFile(const std::string& path, unsigned mode);
+
+// Reads up to length bytes at offset into buffer and returns how many came, 0 at the file's
+// end; a read that a signal interrupts is retried. Throws StreamReadError when the system fails.
+std::size_t ReadAt(const FileHandle& file, std::uint8_t* buffer, std::size_t length,
+                   std::int64_t offset);
+
+// Writes all of bytes at the file's position; throws StreamWriteError when the system refuses
+// or takes none (a full disk).
+void WriteAll(const FileHandle& file, const std::uint8_t* bytes, std::size_t length);
 
 }  // namespace platform

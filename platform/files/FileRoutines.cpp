@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/files/Errors.h"
@@ -53,9 +55,12 @@ FileKind KindOfMode(unsigned mode) {
     }
 }
 
-FileKind KindOfFile(const std::string& path) {
+FileKind KindOfFile(const std::string& path, int* error) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
+        if (error != nullptr) {
+            *error = errno;
+        }
         return FileKind::Unknown;
     }
     return KindOfMode(info.st_mode);
@@ -77,6 +82,13 @@ bool DeleteFile(const std::string& path) {
 std::string ExtractFileName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string WithTrailingSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
 }
 
 std::string ExtractFilePath(const std::string& path) {
@@ -142,6 +154,27 @@ void ForceDirectories(const std::string& directory, unsigned mode) {
         }
         // A file at the folder's name is in the way: say so rather than "File exists".
         throw FolderCreateError(directory, error == EEXIST ? ENOTDIR : error);
+    }
+}
+
+std::string MakeUniqueFolder(const std::string& prefix) {
+    const std::string pattern = prefix + "XXXXXX";
+    std::string folder = pattern;
+    if (::mkdtemp(folder.data()) == nullptr) {
+        // The system may have filled in the name before it failed; the pattern tells more.
+        throw FolderCreateError(pattern, errno);
+    }
+    return folder + "/";
+}
+
+void MoveIntoPlace(const std::string& part, const std::string& target) {
+    // The umask can only be read by setting it.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    constexpr mode_t kNewFileMode = 0666;
+    if (::chmod(part.c_str(), kNewFileMode & ~mask) != 0 ||
+        std::rename(part.c_str(), target.c_str()) != 0) {
+        throw FileCreateError(target, errno);
     }
 }
 

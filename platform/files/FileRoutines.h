@@ -21,8 +21,9 @@ enum class FileKind {
     Other,
 };
 
-// The kind of what stands at path, without opening it.
-FileKind KindOfFile(const std::string& path);
+// The kind of what stands at path, without opening it. When the system lets nothing be looked
+// at there (Unknown), error, when given, receives its reason as an errno value.
+FileKind KindOfFile(const std::string& path, int* error = nullptr);
 
 // The kind given by a file mode (st_mode).
 FileKind KindOfMode(unsigned mode);
@@ -49,6 +50,9 @@ bool DeleteFile(const std::string& path);
 
 // What follows the last '/' of path (the whole path when it has none).
 std::string ExtractFileName(const std::string& path);
+
+// folder with a '/' at its end, added when it has none (an empty folder becomes "/").
+std::string WithTrailingSlash(std::string folder);
 
 // path up to and including its last '/' (empty when it has none).
 std::string ExtractFilePath(const std::string& path);
@@ -81,5 +85,15 @@ void SetUnwritableDirectoryForTesting(const std::string& directory);
 // FolderCreateError naming directory when a folder cannot be made, or when something other
 // than a directory stands in the way.
 void ForceDirectories(const std::string& directory, unsigned mode);
+
+// Creates a new folder, private to the user, named prefix followed by characters that the
+// system picks so that the name is taken by nobody else, and returns its path with a
+// trailing '/'. Throws FolderCreateError with the system's reason.
+std::string MakeUniqueFolder(const std::string& prefix);
+
+// Gives the file at part the permission bits that a new file gets (0666 less the umask) and
+// renames it onto target, replacing what stands there. Throws FileCreateError naming target
+// with the system's reason; part is left as it is then.
+void MoveIntoPlace(const std::string& part, const std::string& target);
 
 }  // namespace platform

@@ -2,15 +2,13 @@
 
 #include <glib.h>
 
+#include "platform/files/FileRoutines.h"
+
 namespace platform {
 namespace {
 
 std::string AsFolder(const char* path) {
-    std::string folder = path;
-    if (folder.empty() || folder.back() != '/') {
-        folder += '/';
-    }
-    return folder;
+    return WithTrailingSlash(path);
 }
 
 }  // namespace

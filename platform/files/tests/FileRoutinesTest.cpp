@@ -14,6 +14,7 @@
 
 #include "platform/files/Errors.h"
 #include "platform/files/FileFaults.h"
+#include "platform/files/FileHandle.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/files/Streams.h"
 #include "tests/support/FailureText.h"
@@ -153,6 +154,63 @@ TEST_F(FileRoutinesTest, ForceDirectoriesMakesWhatIsMissingAndReportsWhatStandsI
             << blocked;
     }
     EXPECT_EQ(ReadFile(PathOf("plain")), "x");
+}
+
+TEST_F(FileRoutinesTest, AUniqueFolderIsNewPrivateAndNeverTheSameTwice) {
+    const std::string first = platform::MakeUniqueFolder(PathOf("batch-"));
+    const std::string second = platform::MakeUniqueFolder(PathOf("batch-"));
+
+    EXPECT_NE(first, second);
+    for (const std::string& folder : {first, second}) {
+        EXPECT_EQ(folder.rfind(PathOf("batch-"), 0), 0U) << folder;
+        EXPECT_EQ(folder.back(), '/');
+        EXPECT_TRUE(fs::is_directory(folder));
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    }
+    EXPECT_EQ(FailureText([&] { platform::MakeUniqueFolder(PathOf("missing/batch-")); }),
+              "Cannot create folder \"" + PathOf("missing/batch-XXXXXX") +
+                  "\". No such file or directory");
+}
+
+TEST_F(FileRoutinesTest, ANewFileIsNeverOneThatStoodThereAlready) {
+    const std::string path = dir_.Write("taken", "kept");
+    EXPECT_EQ(FailureText([&] { platform::CreateNewFile(path, 0600); }),
+              "Cannot create file \"" + path + "\". File exists");
+    EXPECT_EQ(ReadFile(path), "kept");
+
+    const std::string fresh = PathOf("fresh");
+    {
+        const platform::FileHandle file = platform::CreateNewFile(fresh, 0600);
+        const std::string bytes = "written";
+        platform::WriteAll(file, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
+    EXPECT_EQ(ReadFile(fresh), "written");
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    const platform::FileHandle file = platform::OpenForReading(fresh);
+    std::vector<std::uint8_t> buffer(16);
+    EXPECT_EQ(platform::ReadAt(file, buffer.data(), buffer.size(), 3), 4U);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), "tten");
+    EXPECT_EQ(platform::ReadAt(file, buffer.data(), buffer.size(), 7), 0U);
+}
+
+TEST_F(FileRoutinesTest, MoveIntoPlaceReplacesTheTargetWithTheUsualPermissions) {
+    const std::string part = dir_.Write("part", "new");
+    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string target = dir_.Write("target", "old");
+    const mode_t umask = ::umask(027);
+    platform::MoveIntoPlace(part, target);
+    ::umask(umask);
+
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_FALSE(fs::exists(part));
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const std::string missing = PathOf("missing");
+    EXPECT_EQ(FailureText([&] { platform::MoveIntoPlace(missing, target); }),
+              "Cannot create file \"" + target + "\". No such file or directory");
+    EXPECT_EQ(ReadFile(target), "new");
 }
 
 TEST_F(FileRoutinesTest, SaveThenLoadKeepsEveryByteIncludingZeros) {
