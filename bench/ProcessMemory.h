@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace tools {
+namespace bench {
 
 // A "kB" figure of /proc/self/status (VmRSS, VmHWM), in MiB; -1 when there is none.
 double StatusMiB(const std::string& field);
@@ -15,4 +15,4 @@ double ProcessStatusMiB(int pid, const std::string& field);
 // follows can be read; false where the system does not allow it.
 bool ResetPeakMemory();
 
-}  // namespace tools
+}  // namespace bench

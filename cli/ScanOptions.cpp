@@ -1,8 +1,8 @@
-#include "tools/ScanOptions.h"
+#include "cli/ScanOptions.h"
 
 #include <charconv>
 
-namespace tools {
+namespace cli {
 
 namespace {
 
@@ -115,4 +115,4 @@ const char* ScanUsage() {
            "with its reason), 2 on a wrong command line, 130 or 143 when interrupted.\n";
 }
 
-}  // namespace tools
+}  // namespace cli

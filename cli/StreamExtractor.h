@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-namespace tools {
+namespace cli {
 
 // Scans the container at path and writes each stream's bytes, unchanged, to <folder>/<row
 // name>, creating folder when missing. Each file is written under a temporary name in folder
@@ -17,4 +17,4 @@ namespace tools {
 int ExtractStreams(const std::string& path, const std::string& folder, bool overwrite,
                    std::ostream& err, const std::function<bool()>& stop);
 
-}  // namespace tools
+}  // namespace cli

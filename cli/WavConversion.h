@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-namespace tools {
+namespace cli {
 
 struct WavRequest {
     std::string file;
@@ -30,4 +30,4 @@ enum class ProgressForm {
 int ConvertToWav(const WavRequest& request, std::ostream& err, ProgressForm form,
                  const std::function<bool()>& stop);
 
-}  // namespace tools
+}  // namespace cli

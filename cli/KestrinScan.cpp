@@ -21,11 +21,11 @@
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/system/ThisProcess.h"
-#include "tools/DetailsLister.h"
-#include "tools/ScanLister.h"
-#include "tools/ScanOptions.h"
-#include "tools/StreamExtractor.h"
-#include "tools/WavConversion.h"
+#include "cli/DetailsLister.h"
+#include "cli/ScanLister.h"
+#include "cli/ScanOptions.h"
+#include "cli/StreamExtractor.h"
+#include "cli/WavConversion.h"
 
 namespace {
 
@@ -42,32 +42,32 @@ std::string TemporaryParent() {
     return chosen != nullptr && chosen[0] == '/' ? chosen : "/tmp";
 }
 
-int Run(const tools::ScanOptions& options) {
+int Run(const cli::ScanOptions& options) {
     switch (options.action) {
-        case tools::ScanAction::Help:
-            std::cout << tools::ScanUsage();
+        case cli::ScanAction::Help:
+            std::cout << cli::ScanUsage();
             return 0;
-        case tools::ScanAction::List:
-            return tools::ListStreams(options.file, std::cout, std::cerr);
-        case tools::ScanAction::Details:
-            return tools::ListDetails(options.file, std::cout, std::cerr);
-        case tools::ScanAction::Extract:
+        case cli::ScanAction::List:
+            return cli::ListStreams(options.file, std::cout, std::cerr);
+        case cli::ScanAction::Details:
+            return cli::ListDetails(options.file, std::cout, std::cerr);
+        case cli::ScanAction::Extract:
             platform::CatchStopSignals();
-            return tools::ExtractStreams(options.file, options.folder, options.overwrite, std::cerr,
+            return cli::ExtractStreams(options.file, options.folder, options.overwrite, std::cerr,
                                          StopRequested);
-        case tools::ScanAction::Wav: {
+        case cli::ScanAction::Wav: {
             platform::CatchStopSignals();
-            tools::WavRequest request;
+            cli::WavRequest request;
             request.file = options.file;
             request.folder = options.folder;
             request.converterPath = platform::ProgramDirectory() + convert::kConverterName;
             request.temporaryParent = TemporaryParent();
             request.jobs = options.jobs != 0 ? options.jobs : convert::DefaultParallelRuns();
             request.overwrite = options.overwrite;
-            const tools::ProgressForm form = platform::StandardErrorIsTerminal()
-                                                 ? tools::ProgressForm::Bar
-                                                 : tools::ProgressForm::Lines;
-            return tools::ConvertToWav(request, std::cerr, form, StopRequested);
+            const cli::ProgressForm form = platform::StandardErrorIsTerminal()
+                                                 ? cli::ProgressForm::Bar
+                                                 : cli::ProgressForm::Lines;
+            return cli::ConvertToWav(request, std::cerr, form, StopRequested);
         }
     }
     return 0;
@@ -76,10 +76,10 @@ int Run(const tools::ScanOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const tools::ParsedScanOptions parsed =
-        tools::ParseScanOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    const cli::ParsedScanOptions parsed =
+        cli::ParseScanOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (!parsed.options) {
-        std::cerr << "kestrin-scan: " << parsed.error << '\n' << tools::ScanUsage();
+        std::cerr << "kestrin-scan: " << parsed.error << '\n' << cli::ScanUsage();
         return kExitWrongCommandLine;
     }
     std::ios::sync_with_stdio(false);

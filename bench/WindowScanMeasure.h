@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tools {
+namespace bench {
 
 // What a scan through the real main window costs: Open File clicked, the file dialog answered
 // with the container, and the count message closed at once.
@@ -24,4 +24,4 @@ struct WindowScanFigures {
 // is measured; the requests end nothing, as the benchmark never runs the event loop itself.
 WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests);
 
-}  // namespace tools
+}  // namespace bench

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace cli {
 
 // What kestrin-scan is asked to do.
 enum class ScanAction {
@@ -40,4 +40,4 @@ inline constexpr unsigned kMostJobs = 256;
 // The usage text that --help prints and a wrong command line follows.
 const char* ScanUsage();
 
-}  // namespace tools
+}  // namespace cli

@@ -1,8 +1,8 @@
-#include "tools/ProcessMemory.h"
+#include "bench/ProcessMemory.h"
 
 #include <fstream>
 
-namespace tools {
+namespace bench {
 
 namespace {
 
@@ -33,4 +33,4 @@ bool ResetPeakMemory() {
     return static_cast<bool>(clear);
 }
 
-}  // namespace tools
+}  // namespace bench

@@ -8,11 +8,11 @@
 #include "platform/files/FileFaults.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"
-#include "tools/ScanLister.h"
+#include "cli/ScanLister.h"
 
 namespace {
 
-using tools::ListStreams;
+using cli::ListStreams;
 
 using namespace std::string_literals;
 

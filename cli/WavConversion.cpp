@@ -1,4 +1,4 @@
-#include "tools/WavConversion.h"
+#include "cli/WavConversion.h"
 
 #include <chrono>
 
@@ -6,9 +6,9 @@
 #include "convert/StreamDetails.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
-#include "tools/ScanLister.h"
+#include "cli/ScanLister.h"
 
-namespace tools {
+namespace cli {
 
 namespace {
 
@@ -121,4 +121,4 @@ int ConvertToWav(const WavRequest& request, std::ostream& err, ProgressForm form
     }
 }
 
-}  // namespace tools
+}  // namespace cli

@@ -1,12 +1,12 @@
-#include "tools/DetailsLister.h"
+#include "cli/DetailsLister.h"
 
 #include "catalogue/RowName.h"
 #include "convert/StreamDetails.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
-#include "tools/ScanLister.h"
+#include "cli/ScanLister.h"
 
-namespace tools {
+namespace cli {
 
 int ListDetails(const std::string& path, std::ostream& out, std::ostream& err) {
     try {
@@ -39,4 +39,4 @@ int ListDetails(const std::string& path, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-}  // namespace tools
+}  // namespace cli

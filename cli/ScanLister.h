@@ -8,7 +8,7 @@
 
 #include "convert/BatchConversion.h"
 
-namespace tools {
+namespace cli {
 
 // Scans the container at path with the player's own reading and finding of streams and writes
 // one line per stream to out as it is found, "<row name>\t<start>\t<end>" with the offsets in
@@ -28,4 +28,4 @@ std::int64_t ForEachStream(
 // Throws platform::Error as the scan does.
 std::vector<convert::BatchRow> ScanRows(const std::string& path);
 
-}  // namespace tools
+}  // namespace cli

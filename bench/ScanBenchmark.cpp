@@ -40,9 +40,9 @@
 #include "catalogue/PatternSearch.h"
 #include "platform/files/FileRoutines.h"
 #include "tests/support/ScratchDirectory.h"
-#include "tools/ProcessMemory.h"
-#include "tools/ScanLister.h"
-#include "tools/WindowScanMeasure.h"
+#include "bench/ProcessMemory.h"
+#include "cli/ScanLister.h"
+#include "bench/WindowScanMeasure.h"
 
 extern char** environ;
 
@@ -199,12 +199,12 @@ double Best(const std::vector<ProgramRun>& runs, double ProgramRun::*figure) {
 // The peak memory of kestrin-scan's scan of the file, run inside this program, above the
 // memory that the program held before, in MiB.
 double ScanPeakMiB(const std::string& path) {
-    tools::ResetPeakMemory();
-    const double before = tools::StatusMiB("VmRSS");
+    bench::ResetPeakMemory();
+    const double before = bench::StatusMiB("VmRSS");
     std::ofstream nowhere("/dev/null");
     std::ostringstream errors;
-    tools::ListStreams(path, nowhere, errors);
-    return tools::StatusMiB("VmHWM") - before;
+    cli::ListStreams(path, nowhere, errors);
+    return bench::StatusMiB("VmHWM") - before;
 }
 
 // The last line that kestrin-scan printed for the file: its count.
@@ -260,14 +260,14 @@ void MeasureAgainstCat(const Options& options, const std::string& scan, const st
     }
 }
 
-void PrintWindowScan(const char* what, const tools::WindowScanFigures& figures) {
+void PrintWindowScan(const char* what, const bench::WindowScanFigures& figures) {
     std::printf("  %s: %d rows in %.3f s, %lld pumps, longest gap %.1f ms (goal <= 50: %s)\n", what,
                 figures.rows, figures.seconds, static_cast<long long>(figures.pumps),
                 figures.longestGapMs, Goal(figures.longestGapMs <= 50));
 }
 
 // How fast the window answered the close requests made while it scanned.
-std::string CloseAnswers(const tools::WindowScanFigures& figures) {
+std::string CloseAnswers(const bench::WindowScanFigures& figures) {
     if (figures.closeRequests == 0) {
         return "the scan was over before the first close request";
     }
@@ -292,7 +292,7 @@ int Run(const Options& options) {
     std::printf("\nThe main window (offscreen):\n");
     const std::string largest =
         work + "container-" + std::to_string(options.sizesMiB.back()) + ".dat";
-    const tools::WindowScanFigures large = tools::MeasureWindowScan(largest, false);
+    const bench::WindowScanFigures large = bench::MeasureWindowScan(largest, false);
     PrintWindowScan((std::to_string(options.sizesMiB.back()) + " MiB container").c_str(), large);
     std::printf("  peak memory during the scan %.1f MiB above the memory before it\n",
                 large.peakGrowthMiB);
@@ -300,14 +300,14 @@ int Run(const Options& options) {
 
     const std::string dense = work + "dense-100000.dat";
     WriteDenseContainer(dense, 100000);
-    const tools::WindowScanFigures crowded = tools::MeasureWindowScan(dense, true);
+    const bench::WindowScanFigures crowded = bench::MeasureWindowScan(dense, true);
     PrintWindowScan("100000 streams of 9 bytes", crowded);
     std::printf("    listed within %.3f s (goal <= 3: %s); %s\n", crowded.seconds,
                 Goal(crowded.seconds <= 3), CloseAnswers(crowded).c_str());
 
     const std::string million = work + "dense-1000000.dat";
     WriteDenseContainer(million, 1000000);
-    const tools::WindowScanFigures many = tools::MeasureWindowScan(million, true);
+    const bench::WindowScanFigures many = bench::MeasureWindowScan(million, true);
     PrintWindowScan("1000000 streams of 9 bytes", many);
     std::printf("    listed within %.3f s; %s\n", many.seconds, CloseAnswers(many).c_str());
     const double bytesPerStream = many.residentGrowthMiB * kMebibyte / many.rows;

@@ -38,7 +38,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/StreamBuilder.h"
-#include "tools/ProcessMemory.h"
+#include "bench/ProcessMemory.h"
 
 extern char** environ;
 
@@ -139,7 +139,7 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
     int status = 0;
     rusage usage{};
     for (;;) {
-        const double peak = tools::ProcessStatusMiB(pid, "VmHWM");
+        const double peak = bench::ProcessStatusMiB(pid, "VmHWM");
         run.selfPeakMiB = std::max(run.selfPeakMiB, peak);
         if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
             break;

@@ -1,4 +1,4 @@
-#include "tools/ScanLister.h"
+#include "cli/ScanLister.h"
 
 #include <array>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
 
-namespace tools {
+namespace cli {
 namespace {
 
 // Lines are gathered and written in pieces of about this size: a stream's line costs a few
@@ -83,4 +83,4 @@ int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-}  // namespace tools
+}  // namespace cli

@@ -18,7 +18,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/support/sx/ConverterProcess.h"
 #include "tests/support/sx/StreamBuilder.h"
-#include "tools/ScanOptions.h"
+#include "cli/ScanOptions.h"
 
 namespace {
 
@@ -131,8 +131,8 @@ TEST_F(KestrinScanTest, ListsDetailsAndHelpOnStandardOutput) {
         {"details of a missing file",
          {"--details", scratch_ / "gone"},
          {1, "", "Cannot open file \"" + scratch_ / "gone" + "\". No such file or directory\n"}},
-        {"help", {"--help"}, {0, tools::ScanUsage(), ""}},
-        {"help among other options", {"--wav", "out", "--help"}, {0, tools::ScanUsage(), ""}},
+        {"help", {"--help"}, {0, cli::ScanUsage(), ""}},
+        {"help among other options", {"--wav", "out", "--help"}, {0, cli::ScanUsage(), ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +168,7 @@ TEST_F(KestrinScanTest, AWrongCommandLineSaysWhatIsWrongAndExitsWithTwo) {
         const Outcome outcome = Run(c.arguments);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, "kestrin-scan: " + c.error + "\n" + tools::ScanUsage());
+        EXPECT_EQ(outcome.err, "kestrin-scan: " + c.error + "\n" + cli::ScanUsage());
     }
     // "--" ends the options, so a file whose name begins with '-' can be named.
     testsupport::WriteFile(scratch_ / "-j", "SCHlxSCEl\x08");

@@ -1,13 +1,13 @@
-#include "tools/StreamExtractor.h"
+#include "cli/StreamExtractor.h"
 
 #include "convert/BatchConversion.h"
 #include "convert/StreamCopier.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/system/ThisProcess.h"
-#include "tools/ScanLister.h"
+#include "cli/ScanLister.h"
 
-namespace tools {
+namespace cli {
 
 namespace {
 
@@ -57,4 +57,4 @@ int ExtractStreams(const std::string& path, const std::string& folder, bool over
     return status;
 }
 
-}  // namespace tools
+}  // namespace cli

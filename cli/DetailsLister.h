@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-namespace tools {
+namespace cli {
 
 // Scans the container at path and writes one line per stream to out as it is found: the row
 // name, start, end, codec name, channels, sample rate and samples, tab-separated, read from the
@@ -13,4 +13,4 @@ namespace tools {
 // after writing the failure's text to err when the container cannot be read, else 0.
 int ListDetails(const std::string& path, std::ostream& out, std::ostream& err);
 
-}  // namespace tools
+}  // namespace cli

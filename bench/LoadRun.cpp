@@ -35,7 +35,7 @@
 #include "platform/system/Sound.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/StreamBuilder.h"
-#include "tools/ProcessMemory.h"
+#include "bench/ProcessMemory.h"
 
 namespace {
 
@@ -220,7 +220,7 @@ int Run(int argc, char** argv) {
                 static_cast<long long>(kContainerBytes), static_cast<double>(dataBytes) / 1048576,
                 kStreams, converter.c_str());
 
-    const double rssAtStart = tools::StatusMiB("VmRSS");
+    const double rssAtStart = bench::StatusMiB("VmRSS");
     StreamCatalogue catalogue;
     HeadlessScanHost scanHost(container);
     const Clock::time_point scanStart = Clock::now();
@@ -231,7 +231,7 @@ int Run(int argc, char** argv) {
         return 1;
     }
     const double scanMs = Milliseconds(Clock::now() - scanStart);
-    const double peakAfterScan = tools::StatusMiB("VmHWM");
+    const double peakAfterScan = bench::StatusMiB("VmHWM");
     std::printf("scan: %.0f ms, %d streams found (%s), %zu rows\n", scanMs, catalogue.StreamCount,
                 scanHost.messages.back().c_str(), scanHost.rows.size());
     std::printf(
@@ -266,7 +266,7 @@ int Run(int argc, char** argv) {
     std::vector<std::string> outputs;
     for (int k = 0; k < kCommands; ++k) {
         if (k == 0) {
-            rssBefore = tools::StatusMiB("VmRSS");
+            rssBefore = bench::StatusMiB("VmRSS");
             fdsBefore = OpenDescriptors();
         }
         host.selected =
@@ -290,7 +290,7 @@ int Run(int argc, char** argv) {
             fdsAfterFirst = OpenDescriptors();
         }
     }
-    const double rssAfter = tools::StatusMiB("VmRSS");
+    const double rssAfter = bench::StatusMiB("VmRSS");
     const int fdsAfter = OpenDescriptors();
 
     // Every converter ends on its own; wait for that, within a bound.
@@ -323,7 +323,7 @@ int Run(int argc, char** argv) {
     std::printf(
         "memory: RSS %.1f MiB before the commands, %.1f MiB after (%+.1f MiB); peak "
         "%.1f MiB\n",
-        rssBefore, rssAfter, rssAfter - rssBefore, tools::StatusMiB("VmHWM"));
+        rssBefore, rssAfter, rssAfter - rssBefore, bench::StatusMiB("VmHWM"));
     std::printf(
         "descriptors: %d before the commands, %d after the first (sound device opened), "
         "%d after all, %d once the sound service closed\n",

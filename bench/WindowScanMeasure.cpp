@@ -1,4 +1,4 @@
-#include "tools/WindowScanMeasure.h"
+#include "bench/WindowScanMeasure.h"
 
 #include <stdlib.h>
 
@@ -13,10 +13,10 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
-#include "tools/ProcessMemory.h"
+#include "bench/ProcessMemory.h"
 #include "ui/Unit1.h"
 
-namespace tools {
+namespace bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -124,4 +124,4 @@ WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests)
     return figures;
 }
 
-}  // namespace tools
+}  // namespace bench
