@@ -34,11 +34,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ProcessMemory.h"
 #include "platform/files/FileRoutines.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/StreamBuilder.h"
-#include "bench/ProcessMemory.h"
 
 extern char** environ;
 

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ProcessMemory.h"
 #include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "convert/Commands.h"
@@ -35,7 +36,6 @@
 #include "platform/system/Sound.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/StreamBuilder.h"
-#include "bench/ProcessMemory.h"
 
 namespace {
 

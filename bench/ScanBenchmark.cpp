@@ -37,12 +37,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcessMemory.h"
+#include "bench/WindowScanMeasure.h"
 #include "catalogue/PatternSearch.h"
+#include "cli/ScanLister.h"
 #include "platform/files/FileRoutines.h"
 #include "tests/support/ScratchDirectory.h"
-#include "bench/ProcessMemory.h"
-#include "cli/ScanLister.h"
-#include "bench/WindowScanMeasure.h"
 
 extern char** environ;
 

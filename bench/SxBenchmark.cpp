@@ -27,8 +27,8 @@
 
 #include "sx/ByteOrder.h"
 #include "sx/ByteSource.h"
-#include "sx/Decoder.h"
-#include "sx/OutputFile.h"
+#include "sx/codecs/Decoder.h"
+#include "sx/program/OutputFile.h"
 #include "tests/support/sx/MicroTalkTestEncoder.h"
 #include "tests/support/sx/MpegStreamBuilder.h"
 #include "tests/support/sx/MpegTestEncoders.h"

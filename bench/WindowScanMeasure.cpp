@@ -11,9 +11,9 @@
 #include <chrono>
 #include <thread>
 
+#include "bench/ProcessMemory.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
-#include "bench/ProcessMemory.h"
 #include "ui/Unit1.h"
 
 namespace bench {

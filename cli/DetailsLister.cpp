@@ -1,10 +1,10 @@
 #include "cli/DetailsLister.h"
 
 #include "catalogue/RowName.h"
+#include "cli/ScanLister.h"
 #include "convert/StreamDetails.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
-#include "cli/ScanLister.h"
 
 namespace cli {
 

@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "convert/BatchConversion.h"
-#include "convert/ConverterLaunch.h"
-#include "platform/files/Errors.h"
-#include "platform/files/FileRoutines.h"
-#include "platform/system/ThisProcess.h"
 #include "cli/DetailsLister.h"
 #include "cli/ScanLister.h"
 #include "cli/ScanOptions.h"
 #include "cli/StreamExtractor.h"
 #include "cli/WavConversion.h"
+#include "convert/BatchConversion.h"
+#include "convert/ConverterLaunch.h"
+#include "platform/files/Errors.h"
+#include "platform/files/FileRoutines.h"
+#include "platform/system/ThisProcess.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ int Run(const cli::ScanOptions& options) {
         case cli::ScanAction::Extract:
             platform::CatchStopSignals();
             return cli::ExtractStreams(options.file, options.folder, options.overwrite, std::cerr,
-                                         StopRequested);
+                                       StopRequested);
         case cli::ScanAction::Wav: {
             platform::CatchStopSignals();
             cli::WavRequest request;
@@ -65,8 +65,8 @@ int Run(const cli::ScanOptions& options) {
             request.jobs = options.jobs != 0 ? options.jobs : convert::DefaultParallelRuns();
             request.overwrite = options.overwrite;
             const cli::ProgressForm form = platform::StandardErrorIsTerminal()
-                                                 ? cli::ProgressForm::Bar
-                                                 : cli::ProgressForm::Lines;
+                                               ? cli::ProgressForm::Bar
+                                               : cli::ProgressForm::Lines;
             return cli::ConvertToWav(request, std::cerr, form, StopRequested);
         }
     }

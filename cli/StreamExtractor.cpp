@@ -1,11 +1,11 @@
 #include "cli/StreamExtractor.h"
 
+#include "cli/ScanLister.h"
 #include "convert/BatchConversion.h"
 #include "convert/StreamCopier.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/system/ThisProcess.h"
-#include "cli/ScanLister.h"
 
 namespace cli {
 

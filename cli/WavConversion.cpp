@@ -2,11 +2,11 @@
 
 #include <chrono>
 
+#include "cli/ScanLister.h"
 #include "convert/BatchConversion.h"
 #include "convert/StreamDetails.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
-#include "cli/ScanLister.h"
 
 namespace cli {
 

@@ -9,7 +9,7 @@
 #include "platform/files/Errors.h"
 #include "platform/system/CommandLine.h"
 #include "platform/system/ThisProcess.h"
-#include "sx/TemporaryFile.h"
+#include "sx/program/TemporaryFile.h"
 
 namespace convert {
 

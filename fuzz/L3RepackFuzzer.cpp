@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "sx/L3CustomStreamDecoder.h"
-#include "sx/L3Repacker.h"
+#include "sx/codecs/L3CustomStreamDecoder.h"
+#include "sx/codecs/L3Repacker.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "sx/MicroTalkDecoder.h"
+#include "sx/codecs/MicroTalkDecoder.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "FuzzCheck.h"
 #include "sx/ByteSource.h"
-#include "sx/Decoder.h"
 #include "sx/Status.h"
 #include "sx/WavWriter.h"
+#include "sx/codecs/Decoder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sx/FileKind.h"
+#include "sx/program/FileKind.h"
 
 namespace sx {
 

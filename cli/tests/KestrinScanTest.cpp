@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ScanOptions.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StandIn.h"
@@ -18,7 +19,6 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/support/sx/ConverterProcess.h"
 #include "tests/support/sx/StreamBuilder.h"
-#include "cli/ScanOptions.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <streambuf>
 #include <string>
 
+#include "cli/ScanLister.h"
 #include "platform/files/FileFaults.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"
-#include "cli/ScanLister.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "sx/BlockDecoder.h"
 #include "sx/BlockReader.h"
 #include "sx/CodecDecoder.h"
-#include "sx/Decoder.h"
+#include "sx/codecs/Decoder.h"
 #include "tests/support/sx/StreamBuilder.h"
 
 namespace sx {

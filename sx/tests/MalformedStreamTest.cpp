@@ -8,7 +8,7 @@
 #include <set>
 
 #include "sx/ByteOrder.h"
-#include "sx/Decoder.h"
+#include "sx/codecs/Decoder.h"
 #include "tests/support/sx/StreamBuilder.h"
 #include "tests/support/sx/TestBytes.h"
 

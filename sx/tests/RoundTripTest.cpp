@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "sx/Decoder.h"
+#include "sx/codecs/Decoder.h"
 #include "tests/support/sx/StreamBuilder.h"
 
 namespace sx {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "sx/ImaCodec.h"
+#include "sx/codecs/ImaCodec.h"
 
 namespace testsupport {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "sx/FloatToPcm16.h"
-#include "sx/MpegDecoder.h"
+#include "sx/codecs/FloatToPcm16.h"
+#include "sx/codecs/MpegDecoder.h"
 
 namespace testsupport {
 namespace {

@@ -1,0 +1,142 @@
+#include "sx/codecs/MpegDecoder.h"
+
+#include <mpg123.h>
+
+#include <cstring>
+
+namespace sx {
+
+struct MpegDecoder::Handle {
+    mpg123_handle* mh = nullptr;
+    ~Handle() {
+        if (mh != nullptr) {
+            mpg123_delete(mh);
+        }
+    }
+};
+
+namespace {
+
+// The synthesis code that libmpg123 would pick for this processor gives slightly different
+// floats from one implementation to the next; the portable one makes the output the same on
+// every machine.
+constexpr const char* kDecoderName = "generic";
+
+// Every option that changes the samples is set here, whatever the library's defaults are.
+bool Configure(mpg123_handle* mh) {
+    // Float output, converted to 16 bits by the converter itself. Setting the flags as a whole
+    // also leaves these off: gapless trimming (the start delays are the converter's own rules,
+    // and the library could otherwise trim on seeing an encoder-information frame), forced mono
+    // or stereo, resampling, and decoding an encoder-information frame as audio (such a frame
+    // is read as information and gives no samples, as by default). Quiet: the library must not
+    // print into the converter's output.
+    const long flags = MPG123_FORCE_FLOAT | MPG123_QUIET;
+    return mpg123_param2(mh, MPG123_FLAGS, flags, 0) == MPG123_OK &&
+           // Native rate and channel count, 32-bit float only.
+           mpg123_format_none(mh) == MPG123_OK &&
+           mpg123_format2(mh, 0, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) == MPG123_OK &&
+           mpg123_param2(mh, MPG123_FORCE_RATE, 0, 0) == MPG123_OK &&
+           mpg123_param2(mh, MPG123_DOWN_SAMPLE, 0, 0) == MPG123_OK &&
+           // No volume change: neither a replay-gain adjustment nor an output scale.
+           mpg123_param2(mh, MPG123_RVA, MPG123_RVA_OFF, 0) == MPG123_OK &&
+           mpg123_param2(mh, MPG123_OUTSCALE, 0, 1.0) == MPG123_OK &&
+           // Junk between frames is skipped however long it is, so that one damaged stretch
+           // does not end the decode.
+           mpg123_param2(mh, MPG123_RESYNC_LIMIT, -1, 0) == MPG123_OK;
+}
+
+}  // namespace
+
+MpegDecoder::MpegDecoder() : handle_(std::make_unique<Handle>()) {
+    int error = MPG123_OK;
+    handle_->mh = mpg123_new(kDecoderName, &error);
+    failed_ = handle_->mh == nullptr || !Configure(handle_->mh) || !OpenFeed();
+}
+
+MpegDecoder::~MpegDecoder() = default;
+MpegDecoder::MpegDecoder(MpegDecoder&&) noexcept = default;
+MpegDecoder& MpegDecoder::operator=(MpegDecoder&&) noexcept = default;
+
+bool MpegDecoder::OpenFeed() {
+    channels_ = 0;
+    framesDecoded_ = 0;
+    return mpg123_open_feed(handle_->mh) == MPG123_OK;
+}
+
+bool MpegDecoder::Usable() const {
+    return !failed_ && handle_ != nullptr && handle_->mh != nullptr;
+}
+
+bool MpegDecoder::Feed(std::span<const std::uint8_t> bytes) {
+    if (!Usable()) {
+        return false;
+    }
+    if (bytes.empty()) {
+        return true;
+    }
+    failed_ = mpg123_feed(handle_->mh, bytes.data(), bytes.size()) != MPG123_OK;
+    return !failed_;
+}
+
+MpegDecoder::Result MpegDecoder::Read(std::vector<float>& out) {
+    if (!Usable()) {
+        return Result::Failed;
+    }
+    for (;;) {
+        off_t frameNumber = 0;
+        unsigned char* audio = nullptr;
+        std::size_t bytes = 0;
+        const int status = mpg123_decode_frame(handle_->mh, &frameNumber, &audio, &bytes);
+        if (status == MPG123_NEED_MORE || status == MPG123_DONE) {
+            return Result::NeedMore;
+        }
+        if (status == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0;
+            int encoding = 0;
+            if (mpg123_getformat(handle_->mh, &rate, &channels, &encoding) != MPG123_OK ||
+                encoding != MPG123_ENC_FLOAT_32) {
+                failed_ = true;
+                return Result::Failed;
+            }
+            const bool changed = channels_ != 0 && channels != channels_;
+            channels_ = channels;
+            if (changed) {
+                return Result::ChannelsChanged;
+            }
+            continue;
+        }
+        if (status != MPG123_OK) {
+            failed_ = true;
+            return Result::Failed;
+        }
+        ++framesDecoded_;
+        const std::size_t count = bytes / sizeof(float);
+        const std::size_t at = out.size();
+        out.resize(at + count);
+        // The library's buffer is bytes, not floats: copy rather than cast the pointer.
+        if (count != 0) {
+            std::memcpy(out.data() + at, audio, count * sizeof(float));
+        }
+    }
+}
+
+const char* MpegDecoder::DecoderName() const {
+    return Usable() ? mpg123_current_decoder(handle_->mh) : "";
+}
+
+bool MpegDecoder::Reset() {
+    if (handle_ == nullptr || handle_->mh == nullptr) {
+        return false;
+    }
+    mpg123_close(handle_->mh);
+    failed_ = !OpenFeed();
+    return !failed_;
+}
+
+void MpegDecoder::Close() {
+    handle_.reset();
+    failed_ = true;
+}
+
+}  // namespace sx

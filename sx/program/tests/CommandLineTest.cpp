@@ -1,0 +1,245 @@
+// The command line, parsed in process, and the built sx.exe run as the player runs it: exit
+// codes, messages, and what is left at the output name.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "sx/codecs/Decoder.h"
+#include "sx/program/CommandLine.h"
+#include "tests/support/sx/StreamBuilder.h"
+
+namespace sx {
+namespace {
+
+using namespace testsupport;
+
+namespace fs = std::filesystem;
+using Action = CommandLine::Action;
+
+struct ParseCase {
+    std::string name;
+    std::vector<std::string_view> args;
+    Action action;
+    std::string input;
+    std::string output;
+};
+
+void PrintTo(const ParseCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const std::vector<ParseCase> kParseCases{
+    {"PlayerForm", {"-wave", "temp.asf", "-=temp.wav"}, Action::Convert, "temp.asf", "temp.wav"},
+    {"OutputAsNextArgument",
+     {"-wave", "a b.asf", "-=", "c d.wav"},
+     Action::Convert,
+     "a b.asf",
+     "c d.wav"},
+    {"OutputFirst", {"-=/x/o.wav", "-wave", "/x/i.asf"}, Action::Convert, "/x/i.asf", "/x/o.wav"},
+    {"StandardInput", {"-wave", "-", "-=o.wav"}, Action::Convert, "-", "o.wav"},
+    {"NoArguments", {}, Action::Help, "", ""},
+    {"Help", {"--help"}, Action::Help, "", ""},
+    {"Version", {"--version"}, Action::Version, "", ""},
+    {"NoOutput", {"-wave", "a.asf"}, Action::Wrong, "", ""},
+    {"NoInput", {"-=a.wav"}, Action::Wrong, "", ""},
+    {"InputNameMissing", {"-=a.wav", "-wave"}, Action::Wrong, "", ""},
+    {"OutputNameMissing", {"-wave", "a.asf", "-="}, Action::Wrong, "", ""},
+    {"EmptyOutputName", {"-wave", "a.asf", "-=", ""}, Action::Wrong, "", ""},
+    {"InputTwice", {"-wave", "a.asf", "-wave", "b.asf", "-=c.wav"}, Action::Wrong, "", ""},
+    {"OutputTwice", {"-wave", "a.asf", "-=c.wav", "-=d.wav"}, Action::Wrong, "", ""},
+    {"UnknownOption", {"-wave", "a.asf", "-=c.wav", "-x"}, Action::Wrong, "", ""},
+    {"HelpAmongOthers", {"-wave", "a.asf", "--help"}, Action::Wrong, "", ""},
+};
+
+class CommandLineParsing : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(CommandLineParsing, ReadsTheArguments) {
+    const ParseCase& row = GetParam();
+    const CommandLine line = ParseCommandLine(row.args);
+    EXPECT_EQ(line.action, row.action);
+    EXPECT_EQ(line.input, row.input);
+    EXPECT_EQ(line.output, row.output);
+    EXPECT_EQ(line.error.empty(), row.action != Action::Wrong) << line.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CommandLineParsing, ::testing::ValuesIn(kParseCases),
+                         [](const auto& row) { return row.param.name; });
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const fs::path& path) {
+    const auto bytes = ReadFile(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs sx.exe in its own directory of the test, as the player's play form does.
+class ConverterProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               (std::string("sx-cli-") + info->name() + "-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        StreamRecipe recipe;
+        recipe.channels = 2;
+        recipe.blockCounts = {56, 56, 30};
+        stream_ = EncodeStream(recipe).bytes;
+        WriteFile(dir_ / "temp.asf", stream_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The arguments as shell text; returns the exit code.
+    int Run(const std::string& arguments) {
+        const std::string command = "cd '" + dir_.string() + "' && '" SX_EXE "' " + arguments +
+                                    " >'" + (dir_ / "..stdout").string() + "' 2>'" +
+                                    (dir_ / "..stderr").string() + "'";
+        const int status = std::system(command.c_str());
+        out_ = ReadText(dir_ / "..stdout");
+        err_ = ReadText(dir_ / "..stderr");
+        fs::remove(dir_ / "..stdout");
+        fs::remove(dir_ / "..stderr");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The names in the directory apart from the input.
+    std::vector<std::string> LeftOver() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename() != "temp.asf")
+                names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+    std::vector<std::uint8_t> stream_;
+    std::string out_;
+    std::string err_;
+};
+
+TEST_F(ConverterProgram, WritesTheWavForEveryFormOfTheNames) {
+    const std::vector<std::uint8_t> expected = DecodeToWav(stream_).wav;
+    ASSERT_FALSE(expected.empty());
+    const std::vector<std::pair<std::string, std::string>> forms{
+        {"-wave \"temp.asf\" -=\"temp.wav\"", "temp.wav"},
+        {"-wave temp.asf -= other.wav", "other.wav"},
+        {"-wave '" + (dir_ / "temp.asf").string() + "' -='" + (dir_ / "full path.wav").string() +
+             "'",
+         "full path.wav"},
+    };
+    for (const auto& [arguments, output] : forms) {
+        EXPECT_EQ(Run(arguments), 0) << arguments << "\n" << err_;
+        EXPECT_EQ(err_, "") << arguments;
+        EXPECT_EQ(ReadFile(dir_ / output), expected) << arguments;
+    }
+    EXPECT_EQ(LeftOver(), (std::vector<std::string>{"full path.wav", "other.wav", "temp.wav"}));
+}
+
+TEST_F(ConverterProgram, ReplacesAnOlderOutput) {
+    WriteFile(dir_ / "temp.wav", {'o', 'l', 'd'});
+    EXPECT_EQ(Run("-wave temp.asf -=temp.wav"), 0) << err_;
+    EXPECT_EQ(ReadFile(dir_ / "temp.wav"), DecodeToWav(stream_).wav);
+    EXPECT_EQ(LeftOver(), (std::vector<std::string>{"temp.wav"}));
+}
+
+TEST_F(ConverterProgram, HelpVersionAndWrongArguments) {
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_NE(out_.find("Usage: sx.exe -wave"), std::string::npos);
+    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_NE(out_.find("Usage: sx.exe -wave"), std::string::npos);
+    EXPECT_EQ(Run("--version"), 0);
+    EXPECT_EQ(out_.rfind("sx.exe ", 0), 0u);
+    EXPECT_EQ(Run("-wave temp.asf"), 2);
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(err_.rfind("sx.exe: no output given", 0), 0u) << err_;
+    EXPECT_NE(err_.find("Usage:"), std::string::npos);
+    EXPECT_TRUE(LeftOver().empty());
+}
+
+TEST_F(ConverterProgram, FailuresLeaveTheOutputNameAsItWas) {
+    struct Row {
+        const char* name;
+        std::vector<std::uint8_t> input;  // written as bad.asf; empty: no such file
+        const char* output;
+        const char* message;  // a part of the one line on standard error
+    };
+    // The encoder's ignored priority tag (06 01 65) after "PT" and the platform becomes the
+    // codec tag of ATRAC3, which the converter does not decode.
+    std::vector<std::uint8_t> atrac3 = stream_;
+    ASSERT_EQ(atrac3[12], 0x06);
+    atrac3[12] = 0xA0;
+    atrac3[14] = 0x1A;
+    std::vector<std::uint8_t> cutFirstBlock = stream_;
+    cutFirstBlock.resize(fs::file_size(dir_ / "temp.asf") / 3);
+    const std::vector<Row> rows{
+        {"missing input",
+         {},
+         "out.wav",
+         "cannot open input \"bad.asf\": No such file or directory"},
+        {"not a stream", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "out.wav", "not a stream"},
+        {"codec not decoded", atrac3, "out.wav",
+         "codec 0x1A (ATRAC3) is not supported by this converter"},
+        {"nothing decodable", cutFirstBlock, "out.wav", "nothing decoded, no output written"},
+        {"output directory missing", stream_, "no/such/dir/out.wav", "cannot create output"},
+    };
+    for (const Row& row : rows) {
+        fs::remove(dir_ / "bad.asf");
+        if (!row.input.empty())
+            WriteFile(dir_ / "bad.asf", row.input);
+        const std::vector<std::uint8_t> older{'o', 'l', 'd'};
+        WriteFile(dir_ / "out.wav", older);  // an older output of the same name
+        EXPECT_EQ(Run(std::string("-wave bad.asf -=") + row.output), 1) << row.name;
+        EXPECT_NE(err_.find(row.message), std::string::npos) << row.name << ": " << err_;
+        EXPECT_EQ(err_.rfind("sx.exe: ", 0), 0u) << row.name;
+        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << row.name << ": " << err_;
+        EXPECT_EQ(ReadFile(dir_ / "out.wav"), older) << row.name;
+        fs::remove(dir_ / "bad.asf");
+        EXPECT_EQ(LeftOver(), (std::vector<std::string>{"out.wav"})) << row.name;
+        fs::remove(dir_ / "out.wav");
+    }
+}
+
+TEST_F(ConverterProgram, InputThatIsADirectoryIsRefused) {
+    fs::create_directory(dir_ / "folder.asf");
+    EXPECT_EQ(Run("-wave folder.asf -=out.wav"), 1);
+    EXPECT_NE(err_.find("cannot open input \"folder.asf\": Is a directory"), std::string::npos)
+        << err_;
+    EXPECT_EQ(LeftOver(), (std::vector<std::string>{"folder.asf"}));
+}
+
+TEST_F(ConverterProgram, CutStreamKeepsWhatDecodedAndWarns) {
+    std::vector<std::uint8_t> cut = stream_;
+    cut.resize(cut.size() - 40);
+    WriteFile(dir_ / "cut.asf", cut);
+    EXPECT_EQ(Run("-wave cut.asf -=cut.wav"), 0);
+    EXPECT_NE(err_.find("warning"), std::string::npos) << err_;
+    const ParsedWav wav = ParseWav(ReadFile(dir_ / "cut.wav"));
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.samples.size(), 2u * 112);
+}
+
+TEST_F(ConverterProgram, RefusesToWriteOverItsInput) {
+    EXPECT_EQ(Run("-wave temp.asf -=./temp.asf"), 1);
+    EXPECT_NE(err_.find("is the input file"), std::string::npos) << err_;
+    EXPECT_EQ(ReadFile(dir_ / "temp.asf"), stream_);
+}
+
+}  // namespace
+}  // namespace sx
