@@ -28,6 +28,7 @@
 #include "sx/ByteOrder.h"
 #include "sx/ByteSource.h"
 #include "sx/codecs/Decoder.h"
+#include "sx/program/InputFile.h"
 #include "sx/program/OutputFile.h"
 #include "tests/support/sx/MicroTalkTestEncoder.h"
 #include "tests/support/sx/MpegStreamBuilder.h"

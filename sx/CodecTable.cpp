@@ -55,18 +55,4 @@ Problem CheckDecodable(const StreamInfo& info) {
     return Problem{};
 }
 
-std::unique_ptr<CodecDecoder> MakeDecoder(const StreamInfo& info, Problem& refusal) {
-    refusal = Problem{};
-    const CodecRow* row = FindCodec(info.codec);
-    if (row == nullptr || row->make == nullptr) {
-        refusal = Problem{Status::UnsupportedCodec, info.codec, -1, info.codec};
-        return nullptr;
-    }
-    std::unique_ptr<CodecDecoder> decoder = row->make(info, refusal);
-    if (decoder == nullptr) {
-        refusal.codec = info.codec;
-    }
-    return decoder;
-}
-
 }  // namespace sx

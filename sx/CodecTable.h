@@ -2,43 +2,23 @@
 
 // The codec table: one row per codec id of the header's codec2 tag (codec1 ids are translated to
 // these). A row names the codec as users read it, gives the block layout its data blocks use,
-// says whether this converter decodes it and, if so, how to make its decoder. Every decision
-// about a codec that is not the decoding itself is taken from here: which codecs are refused,
-// how a refusal names them, where each channel's bytes are.
+// says whether this converter decodes it. Every decision about a codec that is not the decoding
+// itself is taken from here: which codecs are refused, how a refusal names them, where each
+// channel's bytes are. How each decoded codec's decoder is made is in sx/codecs/CodecFactories.h,
+// so that what only names or checks a codec (the player's stream details) needs no codec.
 //
 // Adding a codec: its decoder object and factory in a codec file of its own (see CodecDecoder.h),
-// the factory's declaration below, its row, and its tests.
+// its row here, its factory in sx/codecs/CodecFactories.*, and its tests.
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "sx/BlockLayout.h"
-#include "sx/CodecDecoder.h"
 #include "sx/Status.h"
 #include "sx/StreamInfo.h"
 
 namespace sx {
-
-// Makes the decoder of one stream that passed CheckDecodable; or returns null and puts into
-// `refusal` why this stream of the codec cannot be decoded (a missing coefficient table, a
-// library that does not start).
-using DecoderFactory = std::unique_ptr<CodecDecoder> (*)(const StreamInfo& info, Problem& refusal);
-
-// The factories, each defined in its codec's file.
-std::unique_ptr<CodecDecoder> MakePcmDecoder(const StreamInfo& info, Problem& refusal);
-std::unique_ptr<CodecDecoder> MakeStereoPackedDecoder(const StreamInfo& info, Problem& refusal);
-std::unique_ptr<CodecDecoder> MakeAdpcmDecoder(const StreamInfo& info, Problem& refusal);
-std::unique_ptr<CodecDecoder> MakeDviImaDecoder(const StreamInfo& info, Problem& refusal);
-std::unique_ptr<CodecDecoder> MakeMicroTalkDecoder(const StreamInfo& info, Problem& refusal);
-std::unique_ptr<CodecDecoder> MakeMpegLayer2Decoder(const StreamInfo& info, Problem& refusal);
-std::unique_ptr<CodecDecoder> MakeMpegLayer3Decoder(const StreamInfo& info, Problem& refusal);
-std::unique_ptr<CodecDecoder> MakeL3CustomDecoder(const StreamInfo& info, Problem& refusal);
-std::unique_ptr<CodecDecoder> MakePsAdpcmDecoder(const StreamInfo& info, Problem& refusal);
-std::unique_ptr<CodecDecoder> MakeVadpcmDecoder(const StreamInfo& info, Problem& refusal);
-std::unique_ptr<CodecDecoder> MakeDspAdpcmDecoder(const StreamInfo& info, Problem& refusal);
-std::unique_ptr<CodecDecoder> MakeFixedImaDecoder(const StreamInfo& info, Problem& refusal);
 
 enum class CodecSupport {
     Decoded,     // the factory makes its decoder
@@ -54,51 +34,50 @@ struct CodecRow {
     CodecSupport support;
     // The most channels decoded with this codec (the layout may allow fewer).
     std::uint32_t maxChannels;
-    DecoderFactory make;  // null unless decoded
 
     constexpr bool IsDecoded() const { return support == CodecSupport::Decoded; }
 };
 
 constexpr CodecRow Decoded(std::uint32_t id, const char* name, BlockLayout layout,
-                           std::uint32_t maxChannels, DecoderFactory make) {
-    return CodecRow{id, name, layout, CodecSupport::Decoded, maxChannels, make};
+                           std::uint32_t maxChannels) {
+    return CodecRow{id, name, layout, CodecSupport::Decoded, maxChannels};
 }
 
 constexpr CodecRow Refused(std::uint32_t id, const char* name, BlockLayout layout) {
-    return CodecRow{id, name, layout, CodecSupport::Refused, 0, nullptr};
+    return CodecRow{id, name, layout, CodecSupport::Refused, 0};
 }
 
 constexpr CodecRow Unassigned(std::uint32_t id) {
-    return CodecRow{id, "unassigned", BlockLayout::Unknown, CodecSupport::Unassigned, 0, nullptr};
+    return CodecRow{id, "unassigned", BlockLayout::Unknown, CodecSupport::Unassigned, 0};
 }
 
 // One row per id, in the order of the ids.
 // clang-format off
 inline constexpr std::array kCodecTable{
-    Decoded(0x00, "PCM 16-bit LE interleaved",      BlockLayout::Interleaved16,   6, &MakePcmDecoder),
-    Decoded(0x01, "PCM 16-bit BE interleaved",      BlockLayout::Interleaved16,   6, &MakePcmDecoder),
-    Decoded(0x02, "PCM 8-bit interleaved",          BlockLayout::Interleaved8,    6, &MakePcmDecoder),
-    Decoded(0x03, "4-bit ADPCM, stereo-packed",     BlockLayout::StateAreaShared, 2, &MakeStereoPackedDecoder),
-    Decoded(0x04, "MicroTalk 10:1",                 BlockLayout::MonoAt0x0C,      6, &MakeMicroTalkDecoder),
-    Decoded(0x05, "PS-ADPCM",                       BlockLayout::EqualParts,      6, &MakePsAdpcmDecoder),
-    Decoded(0x06, "VADPCM",                         BlockLayout::OffsetTable,     6, &MakeVadpcmDecoder),
-    Decoded(0x07, "PCM 16-bit BE planar",           BlockLayout::Planar16,        6, &MakePcmDecoder),
-    Decoded(0x08, "PCM 16-bit LE planar",           BlockLayout::Planar16,        6, &MakePcmDecoder),
-    Decoded(0x09, "PCM 8-bit planar",               BlockLayout::Planar8,         6, &MakePcmDecoder),
-    Decoded(0x0A, "4-bit ADPCM",                    BlockLayout::StateAreaFrames, 6, &MakeAdpcmDecoder),
+    Decoded(0x00, "PCM 16-bit LE interleaved",      BlockLayout::Interleaved16,   6),
+    Decoded(0x01, "PCM 16-bit BE interleaved",      BlockLayout::Interleaved16,   6),
+    Decoded(0x02, "PCM 8-bit interleaved",          BlockLayout::Interleaved8,    6),
+    Decoded(0x03, "4-bit ADPCM, stereo-packed",     BlockLayout::StateAreaShared, 2),
+    Decoded(0x04, "MicroTalk 10:1",                 BlockLayout::MonoAt0x0C,      6),
+    Decoded(0x05, "PS-ADPCM",                       BlockLayout::EqualParts,      6),
+    Decoded(0x06, "VADPCM",                         BlockLayout::OffsetTable,     6),
+    Decoded(0x07, "PCM 16-bit BE planar",           BlockLayout::Planar16,        6),
+    Decoded(0x08, "PCM 16-bit LE planar",           BlockLayout::Planar16,        6),
+    Decoded(0x09, "PCM 8-bit planar",               BlockLayout::Planar8,         6),
+    Decoded(0x0A, "4-bit ADPCM",                    BlockLayout::StateAreaFrames, 6),
     Refused(0x0B, "PCM 8-bit unsigned interleaved", BlockLayout::Unknown),
     Refused(0x0C, "CD-XA",                          BlockLayout::Unknown),
-    Decoded(0x0D, "DVI/IMA ADPCM",                  BlockLayout::StateAreaShared, 2, &MakeDviImaDecoder),
+    Decoded(0x0D, "DVI/IMA ADPCM",                  BlockLayout::StateAreaShared, 2),
     Refused(0x0E, "MPEG Layer I",                   BlockLayout::SharedStream),
-    Decoded(0x0F, "MPEG Layer II",                  BlockLayout::SharedStream,    2, &MakeMpegLayer2Decoder),
-    Decoded(0x10, "MPEG Layer III",                 BlockLayout::SharedStream,    2, &MakeMpegLayer3Decoder),
+    Decoded(0x0F, "MPEG Layer II",                  BlockLayout::SharedStream,    2),
+    Decoded(0x10, "MPEG Layer III",                 BlockLayout::SharedStream,    2),
     Unassigned(0x11),
-    Decoded(0x12, "DSP-ADPCM",                      BlockLayout::OffsetTable,     6, &MakeDspAdpcmDecoder),
+    Decoded(0x12, "DSP-ADPCM",                      BlockLayout::OffsetTable,     6),
     Refused(0x13, "PCM 24-bit LE",                  BlockLayout::Unknown),
-    Decoded(0x14, "IMA (fixed frames)",             BlockLayout::OffsetTable,     6, &MakeFixedImaDecoder),
+    Decoded(0x14, "IMA (fixed frames)",             BlockLayout::OffsetTable,     6),
     Refused(0x15, "PCM 24-bit BE",                  BlockLayout::Unknown),
-    Decoded(0x16, "MicroTalk 5:1",                  BlockLayout::MonoAt0x0C,      6, &MakeMicroTalkDecoder),
-    Decoded(0x17, "L3-custom",                      BlockLayout::SharedStream,    6, &MakeL3CustomDecoder),
+    Decoded(0x16, "MicroTalk 5:1",                  BlockLayout::MonoAt0x0C,      6),
+    Decoded(0x17, "L3-custom",                      BlockLayout::SharedStream,    6),
     Refused(0x18, "XAS",                            BlockLayout::Unknown),
     Refused(0x19, "L3-custom interleaved",          BlockLayout::Unknown),
     Refused(0x1A, "ATRAC3",                         BlockLayout::Unknown),
@@ -115,9 +94,5 @@ std::string CodecName(std::uint32_t id);
 // Status::Ok when the converter decodes this stream's codec in its block layout, with its
 // channel count and sample rate; else the refusal that names what it does not decode.
 Problem CheckDecodable(const StreamInfo& info);
-
-// Makes the decoder of a stream that passed CheckDecodable; null, with the refusal in
-// `refusal`, when the codec's factory cannot decode this stream.
-std::unique_ptr<CodecDecoder> MakeDecoder(const StreamInfo& info, Problem& refusal);
 
 }  // namespace sx

@@ -5,6 +5,7 @@
 #include "sx/BlockDecoder.h"
 #include "sx/BlockReader.h"
 #include "sx/CodecTable.h"
+#include "sx/codecs/CodecFactories.h"
 
 namespace sx {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sx/CodecTable.h"
+#include "sx/codecs/CodecFactories.h"
 #include "sx/codecs/FrameLoop.h"
 
 namespace sx {

@@ -1,4 +1,4 @@
-#include "sx/CodecTable.h"
+#include "sx/codecs/CodecFactories.h"
 #include "sx/codecs/L3CustomStreamDecoder.h"
 #include "sx/codecs/MpegCodec.h"
 

@@ -3,7 +3,7 @@
 // parameter header says which.
 #include <memory>
 
-#include "sx/CodecTable.h"
+#include "sx/codecs/CodecFactories.h"
 #include "sx/codecs/MicroTalkDecoder.h"
 
 namespace sx {

@@ -1,6 +1,6 @@
 #include "sx/codecs/MpegCodec.h"
 
-#include "sx/CodecTable.h"
+#include "sx/codecs/CodecFactories.h"
 
 namespace sx {
 namespace {

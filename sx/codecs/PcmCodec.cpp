@@ -1,7 +1,7 @@
 #include "sx/codecs/PcmCodec.h"
 
 #include "sx/ByteOrder.h"
-#include "sx/CodecTable.h"
+#include "sx/codecs/CodecFactories.h"
 
 namespace sx {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sx/ByteOrder.h"
-#include "sx/CodecTable.h"
+#include "sx/codecs/CodecFactories.h"
 #include "sx/codecs/FrameLoop.h"
 
 namespace sx {

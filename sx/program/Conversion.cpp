@@ -1,7 +1,7 @@
 #include "sx/program/Conversion.h"
 
-#include "sx/ByteSource.h"
 #include "sx/codecs/Decoder.h"
+#include "sx/program/InputFile.h"
 #include "sx/program/OutputFile.h"
 
 namespace sx {
