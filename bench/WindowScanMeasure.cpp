@@ -14,7 +14,7 @@
 #include "bench/ProcessMemory.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 
 namespace bench {
 namespace {

@@ -7,7 +7,7 @@
 #include "convert/ConverterFailure.h"
 #include "convert/ConverterLaunch.h"
 #include "platform/files/Errors.h"
-#include "platform/system/CommandLine.h"
+#include "platform/system/ParameterText.h"
 #include "platform/system/ThisProcess.h"
 #include "sx/program/TemporaryFile.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/files/FileRoutines.h"
 #include "platform/files/MessageBoxFlags.h"
-#include "platform/system/CommandLine.h"
+#include "platform/system/ParameterText.h"
 
 namespace convert {
 

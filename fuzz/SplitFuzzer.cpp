@@ -9,7 +9,7 @@
 
 #include "FuzzCheck.h"
 #include "convert/ConverterLaunch.h"
-#include "platform/system/CommandLine.h"
+#include "platform/system/ParameterText.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ui/MainWindowScanHost.h"
 
 #include "platform/gui/Application.h"
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 
 namespace ui {
 

@@ -13,7 +13,7 @@
 #include "convert/ConverterFailure.h"
 #include "convert/ConverterLaunch.h"
 #include "convert/OutputWait.h"
-#include "platform/system/CommandLine.h"
+#include "platform/system/ParameterText.h"
 #include "tests/support/CommandContainer.h"
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FailureText.h"

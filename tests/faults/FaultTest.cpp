@@ -45,7 +45,7 @@
 #include "tests/support/StandIn.h"
 #include "tests/support/StandInWav.h"
 #include "tests/support/WaitUntil.h"
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 
 using platform::Application;
 using platform::SoundOutcome;

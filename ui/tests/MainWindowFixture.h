@@ -14,7 +14,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
 #include "tests/support/ScratchDirectory.h"
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 
 namespace testsupport {
 

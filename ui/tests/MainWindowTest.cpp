@@ -24,7 +24,7 @@
 #include "platform/gui/ListBox.h"
 #include "tests/support/ScratchDirectory.h"
 #include "ui/HelpSupport.h"
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 
 using platform::Application;
 using testing::ElementsAre;

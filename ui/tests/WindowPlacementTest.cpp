@@ -15,7 +15,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
 #include "ui/HelpSupport.h"
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 
 namespace {
 

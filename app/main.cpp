@@ -7,7 +7,7 @@
 
 #include "app/PlayerArguments.h"
 #include "platform/gui/Application.h"
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 
 int main(int argc, char** argv) {
     const app::PlayerArguments arguments =

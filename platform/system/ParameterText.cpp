@@ -1,4 +1,4 @@
-#include "platform/system/CommandLine.h"
+#include "platform/system/ParameterText.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/Unit1.h"
+#include "ui/MainWindow.h"
 
 #include "catalogue/OpenFile.h"
 #include "catalogue/RowName.h"

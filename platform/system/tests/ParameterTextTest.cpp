@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/CommandLine.h"
+#include "platform/system/ParameterText.h"
 
 namespace {
 
