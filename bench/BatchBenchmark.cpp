@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/ProcessMemory.h"
+#include "bench/Processes.h"
 #include "platform/files/FileRoutines.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"

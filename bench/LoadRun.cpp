@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/ProcessMemory.h"
+#include "bench/Processes.h"
 #include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "convert/Commands.h"

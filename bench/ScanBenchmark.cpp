@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/ProcessMemory.h"
+#include "bench/Processes.h"
 #include "bench/WindowScanMeasure.h"
 #include "catalogue/PatternSearch.h"
 #include "cli/ScanLister.h"
