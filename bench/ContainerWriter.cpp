@@ -80,8 +80,8 @@ void ContainerWriter::Flush() {
 }
 
 void ContainerWriter::Fail(const char* what) const {
-    throw std::runtime_error("cannot " + std::string(what) + " the benchmark container \"" +
-                             path_ + "\": " + std::strerror(errno));
+    throw std::runtime_error("cannot " + std::string(what) + " the benchmark container \"" + path_ +
+                             "\": " + std::strerror(errno));
 }
 
 }  // namespace bench

@@ -8,8 +8,9 @@ namespace bench {
 
 // Writes a benchmark's container file without ever holding it in memory. Appended bytes go out
 // one after the other, small pieces gathered into writes of up to 64 KiB; bytes written at an
-// offset leave what lies between them unwritten, a hole that takes no room on disk and reads as zeros, so that a container
-// of a gigabyte with a few megabytes of streams costs those megabytes. For example:
+// offset leave what lies between them unwritten, a hole that takes no room on disk and reads as
+// zeros, so that a container of a gigabyte with a few megabytes of streams costs those megabytes.
+// For example:
 //
 //   bench::ContainerWriter out(path);
 //   out.SetLength(std::int64_t{1} << 30);  // a hole of 1 GiB

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const bench::ProgramRun run = bench::RunWatched(std::vector<std::string>(argv + 1, argv + argc));
+        const bench::ProgramRun run =
+            bench::RunWatched(std::vector<std::string>(argv + 1, argv + argc));
         ::dprintf(3, "%d %.6f %.6f\n", run.exitCode, run.selfPeakMiB, run.treePeakMiB);
         return 0;
     } catch (const std::exception& error) {

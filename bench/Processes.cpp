@@ -155,6 +155,39 @@ std::string ReadAll(int fd) {
     }
 }
 
+// Runs the program as it is; its peak memory is not measured.
+ProgramRun RunStraight(const std::vector<std::string>& arguments,
+                       const Redirections& redirections) {
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = Spawn(arguments, redirections);
+    ProgramRun run = WaitFor(pid, arguments.front(), false);
+    run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.treePeakMiB = 0;  // the system's figure holds this program's memory: see the header
+    return run;
+}
+
+// Runs the program under kestrin-peak-watch and takes its figures from there.
+ProgramRun RunUnderWatcher(const std::vector<std::string>& arguments, Redirections& redirections) {
+    Pipe report;
+    redirections.Duplicate(report.WriteEnd(), kReportFd);
+    std::vector<std::string> watched = {KESTRIN_PEAK_WATCH_PATH};
+    watched.insert(watched.end(), arguments.begin(), arguments.end());
+    const Clock::time_point start = Clock::now();
+    const pid_t watcher = Spawn(watched, redirections);
+    report.CloseWriteEnd();
+    const std::string figures = ReadAll(report.ReadEnd());
+    const ProgramRun watcherRun = WaitFor(watcher, watched.front(), false);
+    ProgramRun run;
+    run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (std::sscanf(figures.c_str(), "%d %lf %lf", &run.exitCode, &run.selfPeakMiB,
+                    &run.treePeakMiB) != 3) {
+        // The watcher has said why on standard error.
+        throw std::runtime_error("cannot start " + arguments.front());
+    }
+    run.cpuSeconds = watcherRun.cpuSeconds;  // the watcher's own are a trifle
+    return run;
+}
+
 }  // namespace
 
 Program::Program(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
@@ -183,37 +216,14 @@ ProgramRun Program::Run() const {
     if (!errors_.empty()) {
         redirections.Open(STDERR_FILENO, errors_);
     }
-    if (!watchPeakMemory_) {
-        const Clock::time_point start = Clock::now();
-        ProgramRun run = WaitFor(Spawn(arguments_, redirections), arguments_.front(), false);
-        run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        run.treePeakMiB = 0;  // the system's figure holds this program's memory: see the header
-        return run;
-    }
-
-    Pipe report;
-    redirections.Duplicate(report.WriteEnd(), kReportFd);
-    std::vector<std::string> watched = {KESTRIN_PEAK_WATCH_PATH};
-    watched.insert(watched.end(), arguments_.begin(), arguments_.end());
-    const Clock::time_point start = Clock::now();
-    const pid_t watcher = Spawn(watched, redirections);
-    report.CloseWriteEnd();
-    const std::string figures = ReadAll(report.ReadEnd());
-    const ProgramRun watcherRun = WaitFor(watcher, watched.front(), false);
-    ProgramRun run;
-    run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (std::sscanf(figures.c_str(), "%d %lf %lf", &run.exitCode, &run.selfPeakMiB,
-                    &run.treePeakMiB) != 3) {
-        // The watcher has said why on standard error.
-        throw std::runtime_error("cannot start " + arguments_.front());
-    }
-    run.cpuSeconds = watcherRun.cpuSeconds;
-    return run;
+    return watchPeakMemory_ ? RunUnderWatcher(arguments_, redirections)
+                            : RunStraight(arguments_, redirections);
 }
 
 ProgramRun RunWatched(const std::vector<std::string>& arguments) {
     const Redirections inherited;
-    return WaitFor(Spawn(arguments, inherited), arguments.front(), true);
+    const pid_t pid = Spawn(arguments, inherited);
+    return WaitFor(pid, arguments.front(), true);
 }
 
 double StatusMiB(const std::string& field) {
