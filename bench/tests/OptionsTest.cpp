@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct AcceptedCase {
     std::string codec;
 };
 
+void PrintTo(const AcceptedCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class AcceptedTest : public ::testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(AcceptedTest, SetsWhatIsGivenAndKeepsTheRest) {
@@ -71,6 +76,10 @@ struct RejectedCase {
     const char* name;
     std::vector<const char*> arguments;
 };
+
+void PrintTo(const RejectedCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RejectedTest : public ::testing::TestWithParam<RejectedCase> {};
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/Processes.h"
@@ -22,6 +24,10 @@ struct ExitCase {
     const char* script;
     int exitCode;
 };
+
+void PrintTo(const ExitCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ProgramExitTest : public ::testing::TestWithParam<std::tuple<ExitCase, bool>> {};
 
