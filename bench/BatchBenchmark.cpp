@@ -15,14 +15,7 @@
 // it runs, so that its converters are not counted, and the peak of the converter run on one stream
 // of each codec on its own. kestrin-scan and sx.exe are taken from the benchmark's own directory.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,22 +27,16 @@
 #include <thread>
 #include <vector>
 
-#include "bench/ProcessMemory.h"
+#include "bench/ContainerWriter.h"
+#include "bench/Figures.h"
+#include "bench/Options.h"
+#include "bench/Processes.h"
 #include "platform/files/FileRoutines.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/StreamBuilder.h"
 
-extern char** environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// How often the running kestrin-scan's peak memory is read. Its peak is a high-water mark
-// that the system keeps, so a reading only needs to come after the peak, not at it.
-constexpr std::chrono::milliseconds kMemoryPoll{10};
-constexpr double kKibPerMib = 1024.0;
 
 struct Options {
     int streams = 2000;
@@ -90,66 +77,50 @@ std::string LoadAverage() {
     return one + " (1 min), " + five + " (5 min)";
 }
 
-// Writes the container: the streams in turn, each after a short gap of filler.
-std::int64_t WriteContainer(const std::string& path, const std::vector<std::string>& streams,
-                            int count) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    const std::string gap(64, 'x');
-    std::int64_t size = 0;
-    for (int i = 0; i < count; ++i) {
-        const std::string& stream = streams[static_cast<std::size_t>(i) % streams.size()];
-        out << gap << stream;
-        size += static_cast<std::int64_t>(gap.size() + stream.size());
-    }
-    out.flush();
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
-    return size;
-}
-
-struct ProgramRun {
-    double seconds = 0;
-    int exitCode = -1;
-    double selfPeakMiB = 0;  // the program alone, from its /proc status
-    double treePeakMiB = 0;  // the program and the children it waited for (wait4)
+// The programs it runs, from the benchmark's own directory, and where it works.
+struct Setting {
+    std::string scan;
+    std::string converter;
+    const testsupport::ScratchDirectory& work;
 };
 
-// Runs a program with standard error into errorPath, waits for it and measures it.
-ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& errorPath) {
-    std::vector<char*> argv;
-    std::vector<std::string> words = arguments;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
+// The streams of the four codecs, and the converter's peak memory on each of them alone: the
+// largest of those peaks.
+struct Streams {
+    std::vector<std::string> bytes;
+    double converterPeakMiB = 0;
+};
+
+Streams MakeStreams(const Setting& setting) {
+    Streams streams;
+    std::printf("Streams:");
+    for (const Kind& kind : Kinds()) {
+        const std::vector<std::uint8_t> bytes = testsupport::EncodeStream(kind.recipe).bytes;
+        streams.bytes.emplace_back(bytes.begin(), bytes.end());
+        const std::string input = setting.work.Write("one.asf", streams.bytes.back());
+        const bench::ProgramRun alone =
+            bench::Program({setting.converter, "-wave", input, "-=" + setting.work / "one.wav"})
+                .ErrorsTo(setting.work / "one.err")
+                .WatchingPeakMemory()
+                .Run();
+        streams.converterPeakMiB = std::max(streams.converterPeakMiB, alone.treePeakMiB);
+        std::printf(" %s %zu bytes;", kind.name, bytes.size());
     }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const Clock::time_point start = Clock::now();
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        throw std::runtime_error("cannot start " + arguments.front());
+    std::printf("\n");
+    return streams;
+}
+
+// Writes the container: the streams in turn, each after a short gap of filler. Gives its size.
+std::int64_t WriteContainer(const std::string& path, const std::vector<std::string>& streams,
+                            int count) {
+    bench::ContainerWriter out(path);
+    const std::string gap(64, 'x');
+    for (int i = 0; i < count; ++i) {
+        out.Append(gap);
+        out.Append(streams[static_cast<std::size_t>(i) % streams.size()]);
     }
-    ProgramRun run;
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-        const double peak = bench::ProcessStatusMiB(pid, "VmHWM");
-        run.selfPeakMiB = std::max(run.selfPeakMiB, peak);
-        if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
-            break;
-        }
-        std::this_thread::sleep_for(kMemoryPoll);
-    }
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.treePeakMiB = static_cast<double>(usage.ru_maxrss) / kKibPerMib;
-    return run;
+    out.Close();
+    return out.Appended();
 }
 
 // The last line of kestrin-scan's report that begins with its summary.
@@ -163,117 +134,107 @@ std::string SummaryLine(const std::string& errorPath) {
     return summary;
 }
 
-ProgramRun ConvertAll(const std::string& scan, const std::string& container,
-                      const std::string& folder, int jobs, const std::string& errorPath) {
+bench::ProgramRun ConvertAll(const Setting& setting, const std::string& container, int jobs,
+                             const std::string& errorPath) {
+    const std::string folder = setting.work / "out";
     std::filesystem::remove_all(folder);
-    const ProgramRun run =
-        RunProgram({scan, "--wav", folder, "-j", std::to_string(jobs), container}, errorPath);
+    const bench::ProgramRun run =
+        bench::Program({setting.scan, "--wav", folder, "-j", std::to_string(jobs), container})
+            .ErrorsTo(errorPath)
+            .WatchingPeakMemory()
+            .Run();
     std::printf(
         "  -j %d: %.2f s, exit status %d; kestrin-scan's peak memory %.1f MiB "
         "(with its converters %.1f MiB)\n    %s\n",
-        jobs, run.seconds, run.exitCode, run.selfPeakMiB, run.treePeakMiB,
+        jobs, run.wallSeconds, run.exitCode, run.selfPeakMiB, run.treePeakMiB,
         SummaryLine(errorPath).c_str());
     std::fflush(stdout);
     std::filesystem::remove_all(folder);
     return run;
 }
 
-int Run(const Options& options) {
-    const std::string programs = platform::ProgramDirectory();
-    const std::string scan = programs + "kestrin-scan";
-    const std::string converter = programs + "sx.exe";
-    const testsupport::ScratchDirectory work =
-        options.directory.empty() ? testsupport::ScratchDirectory()
-                                  : testsupport::ScratchDirectory(options.directory);
-
-    std::vector<std::string> streams;
-    std::printf("Streams:");
-    double converterPeakMiB = 0;
-    for (const Kind& kind : Kinds()) {
-        const std::vector<std::uint8_t> bytes = testsupport::EncodeStream(kind.recipe).bytes;
-        streams.emplace_back(bytes.begin(), bytes.end());
-        // The converter alone on one stream of this codec: its peak memory.
-        const std::string input = work.Write("one.asf", streams.back());
-        const ProgramRun alone =
-            RunProgram({converter, "-wave", input, "-=" + work / "one.wav"}, work / "one.err");
-        converterPeakMiB = std::max(converterPeakMiB, alone.treePeakMiB);
-        std::printf(" %s %zu bytes;", kind.name, bytes.size());
-    }
-    std::printf("\n");
-    const std::string container = work / "batch.big";
-    const std::int64_t size = WriteContainer(container, streams, options.streams);
-    std::printf("Container: %d streams, %.1f MB\n", options.streams, size / 1e6);
-    std::printf("Load average before: %s\n", LoadAverage().c_str());
-    std::fflush(stdout);
-
-    const std::string folder = work / "out";
-    // kestrin-scan makes the batch's private folder there too.
-    ::setenv("TMPDIR", work.Path().c_str(), 1);
-    ProgramRun parallel;
-    ProgramRun serial;
+// The best run of each kind over the rounds, and each round's own ratio of the two.
+struct Rounds {
+    bench::ProgramRun parallel;
+    bench::ProgramRun serial;
     std::vector<double> ratios;
+};
+
+// Converts the whole container with options.jobs converters and with one, in turns.
+Rounds ConvertInTurns(const Options& options, const Setting& setting,
+                      const std::string& container) {
+    // kestrin-scan makes the batch's private folder there too.
+    ::setenv("TMPDIR", setting.work.Path().c_str(), 1);
+    Rounds rounds;
     for (int round = 0; round < options.rounds; ++round) {
-        const ProgramRun thisParallel =
-            ConvertAll(scan, container, folder, options.jobs, work / "parallel.err");
-        const ProgramRun thisSerial = ConvertAll(scan, container, folder, 1, work / "serial.err");
-        ratios.push_back(thisSerial.seconds / thisParallel.seconds);
-        if (round == 0 || thisParallel.seconds < parallel.seconds) {
-            parallel = thisParallel;
+        const bench::ProgramRun parallel =
+            ConvertAll(setting, container, options.jobs, setting.work / "parallel.err");
+        const bench::ProgramRun serial =
+            ConvertAll(setting, container, 1, setting.work / "serial.err");
+        rounds.ratios.push_back(serial.wallSeconds / parallel.wallSeconds);
+        if (round == 0 || parallel.wallSeconds < rounds.parallel.wallSeconds) {
+            rounds.parallel = parallel;
         }
-        if (round == 0 || thisSerial.seconds < serial.seconds) {
-            serial = thisSerial;
+        if (round == 0 || serial.wallSeconds < rounds.serial.wallSeconds) {
+            rounds.serial = serial;
         }
     }
-    std::sort(ratios.begin(), ratios.end());
+    return rounds;
+}
 
+void PrintSummary(const Options& options, const Rounds& rounds, double converterPeakMiB) {
+    const bench::Spread ratios = bench::SpreadOf(rounds.ratios);
     std::printf(
         "Best of %d rounds: -j %d %.2f s, -j 1 %.2f s; the ratio of each round from "
         "%.2f to %.2f, median %.2f\n",
-        options.rounds, options.jobs, parallel.seconds, serial.seconds, ratios.front(),
-        ratios.back(), ratios[ratios.size() / 2]);
-
+        options.rounds, options.jobs, rounds.parallel.wallSeconds, rounds.serial.wallSeconds,
+        ratios.lowest, ratios.highest, ratios.median);
     std::printf(
         "Ratio of the best times, one at a time against %d at once: %.2f (goal >= 1.8 on 2 "
         "processors; this machine has %u)\n",
-        options.jobs, serial.seconds / parallel.seconds, std::thread::hardware_concurrency());
+        options.jobs, rounds.serial.wallSeconds / rounds.parallel.wallSeconds,
+        std::thread::hardware_concurrency());
     std::printf(
         "Peak memory of kestrin-scan, its converters not counted: %.1f MiB with -j %d, "
         "%.1f MiB with -j 1 (goal <= 64 MiB)\n",
-        parallel.selfPeakMiB, options.jobs, serial.selfPeakMiB);
+        rounds.parallel.selfPeakMiB, options.jobs, rounds.serial.selfPeakMiB);
     std::printf(
         "Peak memory of the converter on one stream: %.1f MiB (the largest of the four "
         "codecs)\n",
         converterPeakMiB);
-    std::printf("Load average after: %s\n", LoadAverage().c_str());
-    return 0;
 }
 
-int Usage() {
-    std::cerr << "usage: kestrin-batch-benchmark [--streams N] [--jobs N] [--rounds N] "
-                 "[--directory DIR]\n";
-    return 2;
+int Run(const Options& options) {
+    const std::string programs = platform::ProgramDirectory();
+    const testsupport::ScratchDirectory work =
+        options.directory.empty() ? testsupport::ScratchDirectory()
+                                  : testsupport::ScratchDirectory(options.directory);
+    const Setting setting{programs + "kestrin-scan", programs + "sx.exe", work};
+
+    const Streams streams = MakeStreams(setting);
+    const std::string container = work / "batch.big";
+    const std::int64_t size = WriteContainer(container, streams.bytes, options.streams);
+    std::printf("Container: %d streams, %.1f MB\n", options.streams, size / 1e6);
+    std::printf("Load average before: %s\n", LoadAverage().c_str());
+    std::fflush(stdout);
+
+    const Rounds rounds = ConvertInTurns(options, setting, container);
+    PrintSummary(options, rounds, streams.converterPeakMiB);
+    std::printf("Load average after: %s\n", LoadAverage().c_str());
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (i + 1 >= argc) {
-            return Usage();
-        }
-        if (argument == "--streams") {
-            options.streams = std::max(1, std::atoi(argv[++i]));
-        } else if (argument == "--rounds") {
-            options.rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (argument == "--jobs") {
-            options.jobs = std::max(1, std::atoi(argv[++i]));
-        } else if (argument == "--directory") {
-            options.directory = argv[++i];
-        } else {
-            return Usage();
-        }
+    bench::Options line("kestrin-batch-benchmark");
+    line.Count("--streams", options.streams);
+    line.Count("--jobs", options.jobs);
+    line.Count("--rounds", options.rounds);
+    line.Directory("--directory", options.directory);
+    if (!line.Parse(argc, argv)) {
+        return line.Usage();
     }
     try {
         return Run(options);

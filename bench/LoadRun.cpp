@@ -11,22 +11,25 @@
 // included, is deleted at the end. DIR (default: the temporary directory) must have room for
 // about 100 MB of real data.
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/ProcessMemory.h"
+#include "bench/ContainerWriter.h"
+#include "bench/Figures.h"
+#include "bench/Options.h"
+#include "bench/Processes.h"
 #include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "convert/Commands.h"
@@ -39,6 +42,8 @@
 
 namespace {
 
+using bench::Clock;
+using bench::Milliseconds;
 using catalogue::HeadlessScanHost;
 using catalogue::StreamCatalogue;
 using convert::CommandHost;
@@ -46,55 +51,12 @@ using convert::ConvertStream;
 using convert::PlayStream;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kContainerBytes = 1'500'000'000;
 constexpr std::int32_t kStreams = 100000;
 constexpr std::int64_t kStreamSpacing = kContainerBytes / kStreams;
 constexpr int kCommands = 200;
 constexpr auto kConverterEndBound = std::chrono::seconds(60);
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-int OpenDescriptors() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count - 1;  // the directory listing's own descriptor
-}
-
-// Children of every thread of this process, as the kernel lists them.
-int ChildProcesses() {
-    int count = 0;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream children(task.path() / "children");
-        for (long pid; children >> pid;) {
-            ++count;
-        }
-    }
-    return count;
-}
-
-// Processes anywhere that run the program at path (a converter is not our child: it is
-// started through an intermediate and adopted by the system).
-int ProcessesRunning(const fs::path& program) {
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::error_code gone;
-        if (fs::read_symlink(entry.path() / "exe", gone) == program) {
-            ++count;
-        }
-    }
-    return count;
-}
 
 // A few kinds of stream, each a few blocks long, that the scan finds by their start block.
 std::vector<std::string> EncodedStreams() {
@@ -117,23 +79,67 @@ std::vector<std::string> EncodedStreams() {
     return streams;
 }
 
-// Writes the container: stream i at i * spacing plus an irregular gap, zeros between.
-bool WriteContainer(const std::string& path, std::int64_t& dataBytes) {
+// Writes the container: stream i at i * spacing plus an irregular gap, a hole between. Gives
+// how many bytes of streams it holds.
+std::int64_t WriteContainer(const std::string& path) {
     const std::vector<std::string> streams = EncodedStreams();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    bool written = ::ftruncate(fd, kContainerBytes) == 0;
-    dataBytes = 0;
-    for (std::int32_t i = 0; written && i < kStreams; ++i) {
+    bench::ContainerWriter out(path);
+    out.SetLength(kContainerBytes);
+    std::int64_t dataBytes = 0;
+    for (std::int32_t i = 0; i < kStreams; ++i) {
         const std::string& stream = streams[static_cast<std::size_t>(i) % streams.size()];
         const std::int64_t gap = (std::int64_t{i} * 7919) % 4000;
-        written = ::pwrite(fd, stream.data(), stream.size(), i * kStreamSpacing + gap) ==
-                  static_cast<ssize_t>(stream.size());
+        out.WriteAt(i * kStreamSpacing + gap, stream);
         dataBytes += static_cast<std::int64_t>(stream.size());
     }
-    return ::close(fd) == 0 && written;
+    out.Close();
+    return dataBytes;
+}
+
+// Where the run works: the container, and a program directory whose sx.exe is the real
+// converter.
+struct Workspace {
+    std::string programDir;
+    std::string container;
+    fs::path converter;
+};
+
+Workspace PrepareWorkspace(const testsupport::ScratchDirectory& scratch) {
+    const Workspace work{scratch / "program/", scratch / "container.big",
+                         fs::canonical(KESTRIN_SX_PATH)};
+    fs::create_directory(work.programDir);
+    const std::int64_t dataBytes = WriteContainer(work.container);
+    if (::symlink(work.converter.c_str(), (work.programDir + "sx.exe").c_str()) != 0) {
+        throw std::runtime_error(std::string("cannot prepare the program directory: ") +
+                                 std::strerror(errno));
+    }
+    std::printf("container: %lld bytes (%.1f MiB of stream data in it), %d streams, converter %s\n",
+                static_cast<long long>(kContainerBytes), static_cast<double>(dataBytes) / 1048576,
+                kStreams, work.converter.c_str());
+    return work;
+}
+
+// Scans the container through the Open File command and prints its time and memory; false
+// where the scan failed or found nothing.
+bool ScanContainer(StreamCatalogue& catalogue, HeadlessScanHost& scanHost) {
+    const double rssAtStart = bench::StatusMiB("VmRSS");
+    const Clock::time_point scanStart = Clock::now();
+    try {
+        OpenFile(catalogue, scanHost);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "the scan failed: %s\n", error.what());
+        return false;
+    }
+    const double scanMs = Milliseconds(Clock::now() - scanStart);
+    const double peakAfterScan = bench::StatusMiB("VmHWM");
+    std::printf("scan: %.0f ms, %d streams found (%s), %zu rows\n", scanMs, catalogue.StreamCount,
+                scanHost.messages.back().c_str(), scanHost.rows.size());
+    std::printf(
+        "memory: %.1f MiB at start, peak %.1f MiB after the scan, %.1f MiB more (the container "
+        "holds %.1f MiB)\n",
+        rssAtStart, peakAfterScan, peakAfterScan - rssAtStart,
+        static_cast<double>(kContainerBytes) / 1048576);
+    return catalogue.StreamCount != 0;
 }
 
 class LoadHost : public CommandHost {
@@ -169,106 +175,47 @@ class LoadHost : public CommandHost {
     const std::vector<std::string>& rows_;
 };
 
+// What the sound service was asked to play, as its observer saw it.
+struct Sounds {
+    int playedFiles = 0;
+    int alerts = 0;
+};
+
 struct Timings {
     std::vector<double> milliseconds;
 
-    void Print(const char* what) {
+    void Print(const char* what) const {
         if (milliseconds.empty()) {
             return;
         }
-        std::sort(milliseconds.begin(), milliseconds.end());
-        double sum = 0;
-        for (const double value : milliseconds) {
-            sum += value;
-        }
+        const bench::Spread spread = bench::SpreadOf(milliseconds);
         std::printf(
             "  %-8s %3zu commands: mean %7.1f ms, median %7.1f ms, best %7.1f ms, worst "
             "%7.1f ms\n",
-            what, milliseconds.size(), sum / static_cast<double>(milliseconds.size()),
-            milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back());
+            what, milliseconds.size(), spread.mean, spread.median, spread.lowest, spread.highest);
     }
 };
 
-int Run(int argc, char** argv) {
-    fs::path base = fs::temp_directory_path();
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--directory" && i + 1 < argc) {
-            base = argv[++i];
-        } else {
-            std::fprintf(stderr, "usage: %s [--directory DIR]\n", argv[0]);
-            return 2;
-        }
-    }
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-
-    // Everything the run makes, the container included, lies in here and is deleted at the end.
-    const testsupport::ScratchDirectory scratch(base.string());
-    std::printf("working in %s, deleted at the end\n", scratch.Path().c_str());
-    const std::string programDir = scratch / "program/";
-    const std::string container = scratch / "container.big";
-    const fs::path converter = fs::canonical(KESTRIN_SX_PATH);
-    std::int64_t dataBytes = 0;
-    fs::create_directory(programDir);
-    if (!WriteContainer(container, dataBytes) ||
-        ::symlink(converter.c_str(), (programDir + "sx.exe").c_str()) != 0) {
-        std::perror("cannot prepare the container and the program directory");
-        return 1;
-    }
-    platform::SetProgramDirectoryForTesting(programDir);
-    std::printf("container: %lld bytes (%.1f MiB of stream data in it), %d streams, converter %s\n",
-                static_cast<long long>(kContainerBytes), static_cast<double>(dataBytes) / 1048576,
-                kStreams, converter.c_str());
-
-    const double rssAtStart = bench::StatusMiB("VmRSS");
-    StreamCatalogue catalogue;
-    HeadlessScanHost scanHost(container);
-    const Clock::time_point scanStart = Clock::now();
-    try {
-        OpenFile(catalogue, scanHost);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "the scan failed: %s\n", error.what());
-        return 1;
-    }
-    const double scanMs = Milliseconds(Clock::now() - scanStart);
-    const double peakAfterScan = bench::StatusMiB("VmHWM");
-    std::printf("scan: %.0f ms, %d streams found (%s), %zu rows\n", scanMs, catalogue.StreamCount,
-                scanHost.messages.back().c_str(), scanHost.rows.size());
-    std::printf(
-        "memory: %.1f MiB at start, peak %.1f MiB after the scan, %.1f MiB more (the container "
-        "holds %.1f MiB)\n",
-        rssAtStart, peakAfterScan, peakAfterScan - rssAtStart,
-        static_cast<double>(kContainerBytes) / 1048576);
-    if (catalogue.StreamCount == 0) {
-        return 1;
-    }
-
-    // The real pause, so that the converter has its time as it would with a user.
-    platform::SetSleepForTesting([](std::uint32_t milliseconds) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    });
-    int playedFiles = 0;
-    int alerts = 0;
-    platform::SetSoundObserverForTesting([&](const platform::SoundRecord& record) {
-        if (record.name) {
-            playedFiles += record.outcome == platform::SoundOutcome::PlayedFile ? 1 : 0;
-            alerts += record.outcome == platform::SoundOutcome::PlayedAlert ? 1 : 0;
-        }
-    });
-
-    LoadHost host(scanHost.rows);
+// The commands' times, failures and outputs, and the memory and descriptors around them.
+struct CommandFigures {
     Timings plays;
     Timings converts;
     int failures = 0;
+    std::vector<std::string> outputs;  // the WAV files that the converts are to leave
     double rssBefore = 0;
+    double rssAfter = 0;
     int fdsBefore = 0;
     int fdsAfterFirst = 0;
-    std::vector<std::string> outputs;
+    int fdsAfter = 0;
+};
+
+// Runs the commands in a row, plays and converts in turn, each on a row spread over the list.
+CommandFigures RunCommands(const StreamCatalogue& catalogue, LoadHost& host,
+                           const std::string& programDir) {
+    CommandFigures figures;
+    figures.rssBefore = bench::StatusMiB("VmRSS");
+    figures.fdsBefore = bench::OpenDescriptors();
     for (int k = 0; k < kCommands; ++k) {
-        if (k == 0) {
-            rssBefore = bench::StatusMiB("VmRSS");
-            fdsBefore = OpenDescriptors();
-        }
         host.selected =
             static_cast<std::int32_t>((std::int64_t{k} * 49957) % catalogue.StreamCount);
         const bool play = k % 2 == 0;
@@ -278,71 +225,128 @@ int Run(int argc, char** argv) {
                 PlayStream(catalogue, host);
             } else {
                 ConvertStream(catalogue, host);
-                outputs.push_back(programDir + host.RowText(host.selected) + ".wav");
+                figures.outputs.push_back(programDir + host.RowText(host.selected) + ".wav");
             }
         } catch (const platform::Error& error) {
-            ++failures;
+            ++figures.failures;
             std::printf("  command %d (%s of row %d) failed: %s\n", k + 1,
                         play ? "play" : "convert", host.selected, error.what());
         }
-        (play ? plays : converts).milliseconds.push_back(Milliseconds(Clock::now() - start));
+        (play ? figures.plays : figures.converts)
+            .milliseconds.push_back(Milliseconds(Clock::now() - start));
         if (k == 0) {
-            fdsAfterFirst = OpenDescriptors();
+            figures.fdsAfterFirst = bench::OpenDescriptors();
         }
     }
-    const double rssAfter = bench::StatusMiB("VmRSS");
-    const int fdsAfter = OpenDescriptors();
+    figures.rssAfter = bench::StatusMiB("VmRSS");
+    figures.fdsAfter = bench::OpenDescriptors();
+    return figures;
+}
 
-    // Every converter ends on its own; wait for that, within a bound.
+// What is left once the converters have ended.
+struct Leftovers {
+    double convertersEndedMs = 0;  // how long the run waited for them
+    int converters = 0;            // still running after that
+    int children = 0;
+    int wavsWritten = 0;
+};
+
+// Waits, within a bound, for every converter to end on its own, and counts what is left.
+Leftovers AwaitConverters(const fs::path& converter, const std::vector<std::string>& outputs) {
+    Leftovers left;
     const Clock::time_point waitStart = Clock::now();
-    while (ProcessesRunning(converter) > 0 && Clock::now() - waitStart < kConverterEndBound) {
+    while (bench::ProcessesRunning(converter) > 0 &&
+           Clock::now() - waitStart < kConverterEndBound) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const double convertersEndedMs = Milliseconds(Clock::now() - waitStart);
-    const int leftoverConverters = ProcessesRunning(converter);
-    const int leftoverChildren = ChildProcesses();
-    int wavsWritten = 0;
+    left.convertersEndedMs = Milliseconds(Clock::now() - waitStart);
+    left.converters = bench::ProcessesRunning(converter);
+    left.children = bench::ChildProcesses();
     for (const std::string& output : outputs) {
         std::error_code error;
-        wavsWritten += fs::file_size(output, error) > 44 ? 1 : 0;
+        left.wavsWritten += fs::file_size(output, error) > 44 ? 1 : 0;
     }
-    platform::CloseSoundService();
-    const int fdsAfterSoundClosed = OpenDescriptors();
+    return left;
+}
 
+void PrintFigures(const CommandFigures& commands, const LoadHost& host, const Sounds& sounds,
+                  const Leftovers& left, int fdsAfterSoundClosed) {
     std::printf("\n%d commands (%zu plays, %zu converts), %d failed:\n", kCommands,
-                plays.milliseconds.size(), converts.milliseconds.size(), failures);
-    plays.Print("play");
-    converts.Print("convert");
+                commands.plays.milliseconds.size(), commands.converts.milliseconds.size(),
+                commands.failures);
+    commands.plays.Print("play");
+    commands.converts.Print("convert");
     std::printf(
         "  plays that played their WAV: %d, alert sounds: %d; converts whose WAV is "
         "there: %d of %zu\n",
-        playedFiles, alerts, wavsWritten, outputs.size());
+        sounds.playedFiles, sounds.alerts, left.wavsWritten, commands.outputs.size());
     std::printf("  failures reported by the commands: %d in a box, %d in the status bar%s%s\n",
                 host.failureReports, host.notices,
                 host.lastFailure.empty() ? "" : "; last: ", host.lastFailure.c_str());
     std::printf(
         "memory: RSS %.1f MiB before the commands, %.1f MiB after (%+.1f MiB); peak "
         "%.1f MiB\n",
-        rssBefore, rssAfter, rssAfter - rssBefore, bench::StatusMiB("VmHWM"));
+        commands.rssBefore, commands.rssAfter, commands.rssAfter - commands.rssBefore,
+        bench::StatusMiB("VmHWM"));
     std::printf(
         "descriptors: %d before the commands, %d after the first (sound device opened), "
         "%d after all, %d once the sound service closed\n",
-        fdsBefore, fdsAfterFirst, fdsAfter, fdsAfterSoundClosed);
+        commands.fdsBefore, commands.fdsAfterFirst, commands.fdsAfter, fdsAfterSoundClosed);
     std::printf(
         "processes: converters still running %d (waited %.0f ms for them), child "
         "processes %d\n",
-        leftoverConverters, convertersEndedMs, leftoverChildren);
+        left.converters, left.convertersEndedMs, left.children);
+}
 
-    const bool clean = failures == 0 && host.failureReports == 0 && host.notices == 0 &&
-                       leftoverConverters == 0 && leftoverChildren == 0;
+int Run(const std::string& base) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    // Everything the run makes, the container included, lies in here and is deleted at the end.
+    const testsupport::ScratchDirectory scratch(base);
+    std::printf("working in %s, deleted at the end\n", scratch.Path().c_str());
+    const Workspace work = PrepareWorkspace(scratch);
+    platform::SetProgramDirectoryForTesting(work.programDir);
+
+    StreamCatalogue catalogue;
+    HeadlessScanHost scanHost(work.container);
+    if (!ScanContainer(catalogue, scanHost)) {
+        return 1;
+    }
+
+    // The real pause, so that the converter has its time as it would with a user.
+    platform::SetSleepForTesting([](std::uint32_t milliseconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    });
+    Sounds sounds;
+    platform::SetSoundObserverForTesting([&](const platform::SoundRecord& record) {
+        if (record.name) {
+            sounds.playedFiles += record.outcome == platform::SoundOutcome::PlayedFile ? 1 : 0;
+            sounds.alerts += record.outcome == platform::SoundOutcome::PlayedAlert ? 1 : 0;
+        }
+    });
+
+    LoadHost host(scanHost.rows);
+    const CommandFigures commands = RunCommands(catalogue, host, work.programDir);
+    const Leftovers left = AwaitConverters(work.converter, commands.outputs);
+    platform::CloseSoundService();
+    PrintFigures(commands, host, sounds, left, bench::OpenDescriptors());
+
+    const bool clean = commands.failures == 0 && host.failureReports == 0 && host.notices == 0 &&
+                       left.converters == 0 && left.children == 0;
     return clean ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string base = fs::temp_directory_path().string();
+    bench::Options line("kestrin-load-run");
+    line.Directory("--directory", base);
+    if (!line.Parse(argc, argv)) {
+        return line.Usage();
+    }
     try {
-        return Run(argc, argv);
+        return Run(base);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kestrin-load-run: %s\n", error.what());
         return 1;

@@ -8,21 +8,25 @@
 // memory, and the median against the goal of 150 ms. Nothing is played aloud: SDL runs on its
 // dummy driver.
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/ContainerWriter.h"
+#include "bench/Figures.h"
+#include "bench/Options.h"
+#include "bench/Processes.h"
 #include "convert/Commands.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/system/Sleep.h"
@@ -32,20 +36,16 @@
 
 namespace {
 
+using bench::Clock;
+using bench::Milliseconds;
 using catalogue::StreamCatalogue;
 using convert::CommandHost;
 using convert::PlayStream;
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kContainerBytes = std::int64_t{1} << 30;
 constexpr std::int32_t kStreamBytes = 1 << 20;
 constexpr std::int32_t kStreamStart = 512 * (1 << 20) + 12345;
 constexpr double kGoalMs = 150.0;
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
 
 class BenchmarkHost : public CommandHost {
   public:
@@ -78,16 +78,23 @@ std::string MakeStream() {
     return stream;
 }
 
-bool WriteContainer(const std::string& path) {
-    const std::string stream = MakeStream();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
+// Writes the container, a hole but for the stream, into the directory and makes the stand-in
+// its sx.exe; gives the catalogue of the container.
+StreamCatalogue PrepareContainer(const std::string& directory) {
+    StreamCatalogue catalogue;
+    catalogue.ContainerPath = directory + "container.big";
+    catalogue.StreamStarts = {kStreamStart};
+    catalogue.StreamEnds = {kStreamStart + kStreamBytes};
+    catalogue.StreamCount = catalogue.EndCount = 1;
+    bench::ContainerWriter out(catalogue.ContainerPath);
+    out.SetLength(kContainerBytes);
+    out.WriteAt(kStreamStart, MakeStream());
+    out.Close();
+    if (::symlink(testsupport::StandInPath().c_str(), (directory + "sx.exe").c_str()) != 0) {
+        throw std::runtime_error(std::string("cannot prepare the program directory: ") +
+                                 std::strerror(errno));
     }
-    const bool written = ::ftruncate(fd, kContainerBytes) == 0 &&
-                         ::pwrite(fd, stream.data(), stream.size(), kStreamStart) ==
-                             static_cast<ssize_t>(stream.size());
-    return ::close(fd) == 0 && written;
+    return catalogue;
 }
 
 struct Round {
@@ -98,124 +105,124 @@ struct Round {
     Clock::time_point lastPauseEnd;
 };
 
-int Run(int argc, char** argv) {
-    int rounds = 15;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--rounds" && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: %s [--rounds N]\n", argv[0]);
-            return 2;
-        }
-    }
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-
-    const testsupport::ScratchDirectory scratch;
-    const std::string& directory = scratch.Path();
-    StreamCatalogue catalogue;
-    catalogue.ContainerPath = directory + "container.big";
-    catalogue.StreamStarts = {kStreamStart};
-    catalogue.StreamEnds = {kStreamStart + kStreamBytes};
-    catalogue.StreamCount = catalogue.EndCount = 1;
-    if (!WriteContainer(catalogue.ContainerPath) ||
-        ::symlink(testsupport::StandInPath().c_str(), (directory + "sx.exe").c_str()) != 0) {
-        std::perror("cannot prepare the program directory");
-        return 1;
-    }
-    platform::SetProgramDirectoryForTesting(directory);
-
-    // The real pause, with a note of when each one begins.
+// The round under way, as the pause and the sound service see it.
+struct RoundUnderWay {
     Round round;
     Clock::time_point start;
     std::optional<Clock::time_point> soundStarted;
-    platform::SetSleepForTesting([&](std::uint32_t milliseconds) {
-        if (round.pauses++ == 0) {
-            round.toFirstPauseMs = Milliseconds(Clock::now() - start);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        round.lastPauseEnd = Clock::now();
-    });
-    platform::SetSoundObserverForTesting([&](const platform::SoundRecord& record) {
-        if (record.name) {
-            soundStarted = Clock::now();
-        }
-    });
+};
 
-    BenchmarkHost host;
-    std::vector<Round> results;
+struct Rounds {
+    std::vector<Round> measured;
     int failures = 0;
-    for (int i = 0; i < rounds; ++i) {
-        round = Round{};
-        soundStarted.reset();
-        start = Clock::now();
+};
+
+// Plays the stream once for each round and prints each round's figures.
+Rounds PlayRounds(const StreamCatalogue& catalogue, int count, RoundUnderWay& now) {
+    BenchmarkHost host;
+    Rounds rounds;
+    for (int i = 0; i < count; ++i) {
+        now.round = Round{};
+        now.soundStarted.reset();
+        now.start = Clock::now();
         try {
             PlayStream(catalogue, host);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "round %d failed: %s\n", i + 1, error.what());
-            ++failures;
+            ++rounds.failures;
             continue;
         }
-        if (!soundStarted) {
+        if (!now.soundStarted) {
             std::fprintf(stderr, "round %d made no play request\n", i + 1);
-            ++failures;
+            ++rounds.failures;
             continue;
         }
-        round.toSoundStartedMs = Milliseconds(*soundStarted - start);
+        Round& round = now.round;
+        round.toSoundStartedMs = Milliseconds(*now.soundStarted - now.start);
         // The wait's last probe and the request follow the last pause within microseconds;
         // without a pause the sound service's own work is all that comes after the probe.
-        round.toRequestMs =
-            round.pauses > 0 ? Milliseconds(round.lastPauseEnd - start) : round.toSoundStartedMs;
-        results.push_back(round);
+        round.toRequestMs = round.pauses > 0 ? Milliseconds(round.lastPauseEnd - now.start)
+                                             : round.toSoundStartedMs;
+        rounds.measured.push_back(round);
         std::printf(
             "round %2d: play request after %6.1f ms, sound started after %6.1f ms (first pause "
             "after %5.1f ms, %d pauses)\n",
             i + 1, round.toRequestMs, round.toSoundStartedMs, round.toFirstPauseMs, round.pauses);
     }
+    return rounds;
+}
+
+// The spread of one figure over the rounds.
+template <typename Figure>
+bench::Spread SpreadOver(const std::vector<Round>& rounds, Figure Round::*figure) {
+    std::vector<double> values;
+    for (const Round& round : rounds) {
+        values.push_back(static_cast<double>(round.*figure));
+    }
+    return bench::SpreadOf(values);
+}
+
+void PrintSummary(const std::vector<Round>& rounds) {
+    const bench::Spread request = SpreadOver(rounds, &Round::toRequestMs);
+    const bench::Spread started = SpreadOver(rounds, &Round::toSoundStartedMs);
+    const bench::Spread beforeWait = SpreadOver(rounds, &Round::toFirstPauseMs);
+    const bench::Spread pauses = SpreadOver(rounds, &Round::pauses);
+    std::printf("\nplay of a %d KiB stream in a %lld MiB container, %zu rounds:\n",
+                kStreamBytes / 1024, static_cast<long long>(kContainerBytes >> 20), rounds.size());
+    std::printf("  click to play request: median %.1f ms, best %.1f ms, worst %.1f ms\n",
+                request.median, request.lowest, request.highest);
+    std::printf("  click to sound started: median %.1f ms, best %.1f ms, worst %.1f ms\n",
+                started.median, started.lowest, started.highest);
+    std::printf("  before the wait (stop, extract, delete, launch, first probe): median %.1f ms\n",
+                beforeWait.median);
+    std::printf("  pauses of 100 ms: median %.0f, most %.0f\n", pauses.median, pauses.highest);
+    std::printf("  peak memory: %.1f MiB\n", bench::OwnPeakMiB());
+    std::printf("  median play request / goal of %.0f ms: %.2f (%s)\n", kGoalMs,
+                request.median / kGoalMs, request.median <= kGoalMs ? "met" : "missed");
+}
+
+int Run(int rounds) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const testsupport::ScratchDirectory scratch;
+    const std::string& directory = scratch.Path();
+    const StreamCatalogue catalogue = PrepareContainer(directory);
+    platform::SetProgramDirectoryForTesting(directory);
+
+    // The real pause, with a note of when each one begins.
+    RoundUnderWay now;
+    platform::SetSleepForTesting([&](std::uint32_t milliseconds) {
+        if (now.round.pauses++ == 0) {
+            now.round.toFirstPauseMs = Milliseconds(Clock::now() - now.start);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        now.round.lastPauseEnd = Clock::now();
+    });
+    platform::SetSoundObserverForTesting([&](const platform::SoundRecord& record) {
+        if (record.name) {
+            now.soundStarted = Clock::now();
+        }
+    });
+
+    const Rounds played = PlayRounds(catalogue, rounds, now);
     platform::CloseSoundService();
-    if (results.empty()) {
+    if (played.measured.empty()) {
         return 1;
     }
-
-    const auto sortedFigures = [&](double Round::*figure) {
-        std::vector<double> values;
-        for (const Round& r : results) {
-            values.push_back(r.*figure);
-        }
-        std::sort(values.begin(), values.end());
-        return values;
-    };
-    const std::vector<double> request = sortedFigures(&Round::toRequestMs);
-    const std::vector<double> started = sortedFigures(&Round::toSoundStartedMs);
-    const std::vector<double> beforeWait = sortedFigures(&Round::toFirstPauseMs);
-    const std::size_t mid = results.size() / 2;
-    std::vector<int> pauses;
-    for (const Round& r : results) {
-        pauses.push_back(r.pauses);
-    }
-    std::sort(pauses.begin(), pauses.end());
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("\nplay of a %d KiB stream in a %lld MiB container, %zu rounds:\n",
-                kStreamBytes / 1024, static_cast<long long>(kContainerBytes >> 20), results.size());
-    std::printf("  click to play request: median %.1f ms, best %.1f ms, worst %.1f ms\n",
-                request[mid], request.front(), request.back());
-    std::printf("  click to sound started: median %.1f ms, best %.1f ms, worst %.1f ms\n",
-                started[mid], started.front(), started.back());
-    std::printf("  before the wait (stop, extract, delete, launch, first probe): median %.1f ms\n",
-                beforeWait[mid]);
-    std::printf("  pauses of 100 ms: median %d, most %d\n", pauses[mid], pauses.back());
-    std::printf("  peak memory: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
-    std::printf("  median play request / goal of %.0f ms: %.2f (%s)\n", kGoalMs,
-                request[mid] / kGoalMs, request[mid] <= kGoalMs ? "met" : "missed");
-    return failures == 0 ? 0 : 1;
+    PrintSummary(played.measured);
+    return played.failures == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    int rounds = 15;
+    bench::Options line("kestrin-play-benchmark");
+    line.Count("--rounds", rounds);
+    if (!line.Parse(argc, argv)) {
+        return line.Usage();
+    }
     try {
-        return Run(argc, argv);
+        return Run(rounds);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kestrin-play-benchmark: %s\n", error.what());
         return 1;

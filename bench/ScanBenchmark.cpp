@@ -18,17 +18,9 @@
 //    7456540 of them (64 MiB) through kestrin-scan (goal: 2 s, and no memory per stream).
 // kestrin-scan is taken from the benchmark's own directory.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -37,163 +29,44 @@
 #include <string>
 #include <vector>
 
-#include "bench/ProcessMemory.h"
+#include "bench/Options.h"
+#include "bench/Processes.h"
+#include "bench/ScanContainers.h"
 #include "bench/WindowScanMeasure.h"
 #include "catalogue/PatternSearch.h"
 #include "cli/ScanLister.h"
 #include "platform/files/FileRoutines.h"
 #include "tests/support/ScratchDirectory.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr std::int64_t kMebibyte = 1024 * 1024;
 
-// A small, fast generator: the benchmark's figures should not depend on the library's.
-class XorShift {
-  public:
-    explicit XorShift(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return state_;
-    }
-    std::int64_t Below(std::int64_t bound) {
-        return static_cast<std::int64_t>(Next() % static_cast<std::uint64_t>(bound));
-    }
-
-  private:
-    std::uint64_t state_;
+struct Options {
+    std::vector<std::int64_t> sizesMiB = {512, 2048};
+    int rounds = 5;
+    std::string directory = std::filesystem::temp_directory_path().string();
 };
 
-// Random bytes, with every "SC" broken up so that no marker arises by chance; an "S" still
-// comes once in 256 bytes, as in real data, and costs the search its candidate checks.
-void AppendFiller(std::string& out, std::int64_t count, XorShift& random) {
-    const std::size_t begin = out.size();
-    out.resize(begin + static_cast<std::size_t>(count));
-    for (std::size_t i = begin; i < out.size(); i += 8) {
-        const std::uint64_t bits = random.Next();
-        for (std::size_t k = 0; k < 8 && i + k < out.size(); ++k) {
-            out[i + k] = static_cast<char>(bits >> (8 * k));
-        }
-    }
-    for (std::size_t i = begin; i + 1 < out.size(); ++i) {
-        if (out[i] == 'S' && out[i + 1] == 'C') {
-            out[i + 1] = 'c';
-        }
-    }
-}
-
-// A gap before a stream: none, a few bytes, less than a window, or more than one.
-std::int64_t GapLength(XorShift& random) {
-    switch (random.Below(4)) {
-        case 0:
-            return 0;
-        case 1:
-            return random.Below(1024);
-        case 2:
-            return random.Below(100000);
-        default:
-            return 100000 + random.Below(300000);
-    }
-}
-
-void WriteOrThrow(std::ofstream& out, const std::string& path) {
-    out.close();
-    if (!out) {
-        throw std::runtime_error("cannot write the benchmark container \"" + path + "\"");
-    }
-}
-
-// Writes a container of size bytes and returns how many streams it holds.
-std::int64_t WriteContainer(const std::string& path, std::int64_t size) {
-    std::ofstream out(path, std::ios::binary);
-    XorShift random(0x9E3779B97F4A7C15ull);
-    std::int64_t written = 0;
-    std::int64_t streams = 0;
-    std::string piece;
-    while (written < size) {
-        piece.clear();
-        AppendFiller(piece, GapLength(random), random);
-        const std::int64_t body = 1024 + random.Below(300 * 1024);
-        if (written + static_cast<std::int64_t>(piece.size()) + body + 9 <= size) {
-            piece += "SCHl";
-            AppendFiller(piece, body, random);
-            piece += std::string("SCEl\x08", 5);
-            ++streams;
-        } else {
-            piece.clear();
-            AppendFiller(piece, size - written, random);
-        }
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        written += static_cast<std::int64_t>(piece.size());
-    }
-    WriteOrThrow(out, path);
-    return streams;
-}
-
-// Writes a container of nothing but count streams of 9 bytes each, back to back.
-void WriteDenseContainer(const std::string& path, std::int64_t count) {
-    std::ofstream out(path, std::ios::binary);
-    std::string piece;
-    for (std::int64_t i = 0; i < count; ++i) {
-        piece.append("SCHlSCEl\x08", 9);
-        if (piece.size() >= 1 << 20 || i + 1 == count) {
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-            piece.clear();
-        }
-    }
-    WriteOrThrow(out, path);
-}
-
-// One run of a program of its own, with its standard output going to output. Its peak memory
-// is not among the figures: the system counts into it what this program held when it started
-// the run.
-struct ProgramRun {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;  // user and system
-    int status = -1;
+// kestrin-scan, and the scratch directory where the containers are written, with its '/'.
+struct Setting {
+    std::string scan;
+    std::string work;
 };
 
-ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& output) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ProgramRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        throw std::runtime_error("cannot start " + arguments[0]);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    run.wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto seconds = [](const timeval& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-double Best(const std::vector<ProgramRun>& runs, double ProgramRun::*figure) {
+// The lowest value of a figure over several runs: the machine is shared, and a run can only be
+// slowed down.
+double Best(const std::vector<bench::ProgramRun>& runs, double bench::ProgramRun::*figure) {
     double best = runs.front().*figure;
-    for (const ProgramRun& run : runs) {
+    for (const bench::ProgramRun& run : runs) {
         best = std::min(best, run.*figure);
     }
     return best;
+}
+
+// Reads the file once, so that the rounds that follow find it in the page cache.
+void IntoPageCache(const std::string& path) {
+    bench::Program({"/bin/cat", path}).Run();
 }
 
 // The peak memory of kestrin-scan's scan of the file, run inside this program, above the
@@ -208,8 +81,9 @@ double ScanPeakMiB(const std::string& path) {
 }
 
 // The last line that kestrin-scan printed for the file: its count.
-std::string CountLine(const std::string& scan, const std::string& path, const std::string& out) {
-    RunProgram({scan, path}, out);
+std::string CountLine(const Setting& setting, const std::string& path) {
+    const std::string out = setting.work + "count.txt";
+    bench::Program({setting.scan, path}).OutputTo(out).Run();
     std::ifstream in(out);
     std::string line;
     std::string last;
@@ -223,34 +97,35 @@ const char* Goal(bool met) {
     return met ? "met" : "missed";
 }
 
-struct Options {
-    std::vector<std::int64_t> sizesMiB = {512, 2048};
-    int rounds = 5;
-    std::string directory = std::filesystem::temp_directory_path().string();
-};
+std::string ContainerPath(const Setting& setting, std::int64_t mebibytes) {
+    return setting.work + "container-" + std::to_string(mebibytes) + ".dat";
+}
 
-void MeasureAgainstCat(const Options& options, const std::string& scan, const std::string& work) {
+// kestrin-scan against cat on each size of container, and the scan's memory. The largest
+// container stays for the window.
+void MeasureAgainstCat(const Options& options, const Setting& setting) {
     for (const std::int64_t mebibytes : options.sizesMiB) {
-        const std::string path = work + "container-" + std::to_string(mebibytes) + ".dat";
-        const std::int64_t written = WriteContainer(path, mebibytes * kMebibyte);
-        RunProgram({"/bin/cat", path}, "/dev/null");  // into the page cache
-        std::vector<ProgramRun> cat;
-        std::vector<ProgramRun> scans;
+        const std::string path = ContainerPath(setting, mebibytes);
+        const std::int64_t written = bench::WriteScanContainer(path, mebibytes * kMebibyte);
+        IntoPageCache(path);
+        std::vector<bench::ProgramRun> cat;
+        std::vector<bench::ProgramRun> scans;
         for (int round = 0; round < options.rounds; ++round) {
-            cat.push_back(RunProgram({"/bin/cat", path}, "/dev/null"));
-            scans.push_back(RunProgram({scan, path}, "/dev/null"));
+            cat.push_back(bench::Program({"/bin/cat", path}).Run());
+            scans.push_back(bench::Program({setting.scan, path}).Run());
         }
-        const double ratio =
-            Best(scans, &ProgramRun::cpuSeconds) / Best(cat, &ProgramRun::cpuSeconds);
+        const double catSeconds = Best(cat, &bench::ProgramRun::cpuSeconds);
+        const double scanSeconds = Best(scans, &bench::ProgramRun::cpuSeconds);
+        const double ratio = scanSeconds / catSeconds;
         const double above = ScanPeakMiB(path);
         std::printf("\n%lld MiB, %lld streams written, kestrin-scan says \"%s\"\n",
                     static_cast<long long>(mebibytes), static_cast<long long>(written),
-                    CountLine(scan, path, work + "count.txt").c_str());
+                    CountLine(setting, path).c_str());
         std::printf("  best of %d      processor   wall\n", options.rounds);
-        std::printf("  cat            %.3f s     %.3f s\n", Best(cat, &ProgramRun::cpuSeconds),
-                    Best(cat, &ProgramRun::wallSeconds));
-        std::printf("  kestrin-scan   %.3f s     %.3f s\n", Best(scans, &ProgramRun::cpuSeconds),
-                    Best(scans, &ProgramRun::wallSeconds));
+        std::printf("  cat            %.3f s     %.3f s\n", catSeconds,
+                    Best(cat, &bench::ProgramRun::wallSeconds));
+        std::printf("  kestrin-scan   %.3f s     %.3f s\n", scanSeconds,
+                    Best(scans, &bench::ProgramRun::wallSeconds));
         std::printf("  processor time ratio %.2f (goal <= 1.3: %s)\n", ratio, Goal(ratio <= 1.3));
         std::printf("  peak memory of the scan %.1f MiB above the program's (goal <= 64: %s)\n",
                     above, Goal(above <= 64));
@@ -279,92 +154,85 @@ std::string CloseAnswers(const bench::WindowScanFigures& figures) {
     return text;
 }
 
-int Run(const Options& options) {
-    const std::string scan =
-        platform::ExtractFilePath(platform::ApplicationExeName()) + "kestrin-scan";
-    const testsupport::ScratchDirectory scratch(options.directory);
-    const std::string work = scratch.Path();
-    std::printf("working in %s, deleted at the end; vector search: %s\n", work.c_str(),
-                catalogue::VectorPatternSearchAvailable() ? "yes" : "no (portable search)");
-
-    MeasureAgainstCat(options, scan, work);
-
-    std::printf("\nThe main window (offscreen):\n");
-    const std::string largest =
-        work + "container-" + std::to_string(options.sizesMiB.back()) + ".dat";
+// The largest container, left by the first measurement, through the main window.
+void MeasureWindowOnLargest(const Options& options, const Setting& setting) {
+    const std::string largest = ContainerPath(setting, options.sizesMiB.back());
     const bench::WindowScanFigures large = bench::MeasureWindowScan(largest, false);
     PrintWindowScan((std::to_string(options.sizesMiB.back()) + " MiB container").c_str(), large);
     std::printf("  peak memory during the scan %.1f MiB above the memory before it\n",
                 large.peakGrowthMiB);
     std::filesystem::remove(largest);
+}
 
-    const std::string dense = work + "dense-100000.dat";
-    WriteDenseContainer(dense, 100000);
+// 100000 streams of 9 bytes through the window, with close requests while it scans.
+void MeasureWindowOnDense(const Setting& setting) {
+    const std::string dense = setting.work + "dense-100000.dat";
+    bench::WriteDenseContainer(dense, 100000);
     const bench::WindowScanFigures crowded = bench::MeasureWindowScan(dense, true);
     PrintWindowScan("100000 streams of 9 bytes", crowded);
     std::printf("    listed within %.3f s (goal <= 3: %s); %s\n", crowded.seconds,
                 Goal(crowded.seconds <= 3), CloseAnswers(crowded).c_str());
+}
 
-    const std::string million = work + "dense-1000000.dat";
-    WriteDenseContainer(million, 1000000);
+// A million streams of 9 bytes through the window: its memory per stream.
+void MeasureWindowMemoryPerStream(const Setting& setting) {
+    const std::string million = setting.work + "dense-1000000.dat";
+    bench::WriteDenseContainer(million, 1000000);
     const bench::WindowScanFigures many = bench::MeasureWindowScan(million, true);
     PrintWindowScan("1000000 streams of 9 bytes", many);
     std::printf("    listed within %.3f s; %s\n", many.seconds, CloseAnswers(many).c_str());
     const double bytesPerStream = many.residentGrowthMiB * kMebibyte / many.rows;
     std::printf("    resident memory %.1f MiB more: %.1f bytes per stream (goal <= 32: %s)\n",
                 many.residentGrowthMiB, bytesPerStream, Goal(bytesPerStream <= 32));
-
-    constexpr std::int64_t kDenseStreams = 7456540;
-    const std::string densest = work + "dense-64MiB.dat";
-    WriteDenseContainer(densest, kDenseStreams);
-    RunProgram({"/bin/cat", densest}, "/dev/null");
-    std::vector<ProgramRun> lists;
-    for (int round = 0; round < 3; ++round) {
-        lists.push_back(RunProgram({scan, densest}, "/dev/null"));
-    }
-    const double listSeconds = Best(lists, &ProgramRun::wallSeconds);
-    std::printf("\nkestrin-scan, 64 MiB of %lld streams of 9 bytes (\"%s\"):\n",
-                static_cast<long long>(kDenseStreams),
-                CountLine(scan, densest, work + "count.txt").c_str());
-    std::printf(
-        "  best of 3: %.3f s wall, %.3f s processor (goal <= 2 s: %s); peak memory of the "
-        "scan %.1f MiB above the program's\n",
-        listSeconds, Best(lists, &ProgramRun::cpuSeconds), Goal(listSeconds <= 2),
-        ScanPeakMiB(densest));
-    return 0;
 }
 
-int Usage() {
-    std::cerr << "usage: kestrin-scan-benchmark [--sizes MIB,MIB...] [--rounds N] "
-                 "[--directory DIR]\n";
-    return 2;
+// 64 MiB of streams of 9 bytes through kestrin-scan: its time, and no memory per stream.
+void MeasureDenseScan(const Setting& setting) {
+    constexpr std::int64_t kDenseStreams = 7456540;
+    constexpr int kRounds = 3;
+    const std::string densest = setting.work + "dense-64MiB.dat";
+    bench::WriteDenseContainer(densest, kDenseStreams);
+    IntoPageCache(densest);
+    std::vector<bench::ProgramRun> lists;
+    for (int round = 0; round < kRounds; ++round) {
+        lists.push_back(bench::Program({setting.scan, densest}).Run());
+    }
+    const double listSeconds = Best(lists, &bench::ProgramRun::wallSeconds);
+    std::printf("\nkestrin-scan, 64 MiB of %lld streams of 9 bytes (\"%s\"):\n",
+                static_cast<long long>(kDenseStreams), CountLine(setting, densest).c_str());
+    std::printf(
+        "  best of %d: %.3f s wall, %.3f s processor (goal <= 2 s: %s); peak memory of the "
+        "scan %.1f MiB above the program's\n",
+        kRounds, listSeconds, Best(lists, &bench::ProgramRun::cpuSeconds), Goal(listSeconds <= 2),
+        ScanPeakMiB(densest));
+}
+
+int Run(const Options& options) {
+    const testsupport::ScratchDirectory scratch(options.directory);
+    const Setting setting{
+        platform::ExtractFilePath(platform::ApplicationExeName()) + "kestrin-scan", scratch.Path()};
+    std::printf("working in %s, deleted at the end; vector search: %s\n", setting.work.c_str(),
+                catalogue::VectorPatternSearchAvailable() ? "yes" : "no (portable search)");
+
+    MeasureAgainstCat(options, setting);
+    std::printf("\nThe main window (offscreen):\n");
+    MeasureWindowOnLargest(options, setting);
+    MeasureWindowOnDense(setting);
+    MeasureWindowMemoryPerStream(setting);
+    MeasureDenseScan(setting);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--sizes" && i + 1 < argc) {
-            options.sizesMiB.clear();
-            std::stringstream list(argv[++i]);
-            for (std::string size; std::getline(list, size, ',');) {
-                options.sizesMiB.push_back(std::atoll(size.c_str()));
-                if (options.sizesMiB.back() <= 0) {
-                    return Usage();
-                }
-            }
-        } else if (argument == "--rounds" && i + 1 < argc) {
-            options.rounds = std::atoi(argv[++i]);
-        } else if (argument == "--directory" && i + 1 < argc) {
-            options.directory = argv[++i];
-        } else {
-            return Usage();
-        }
-    }
-    if (options.sizesMiB.empty() || options.rounds <= 0) {
-        return Usage();
+    bench::Options line("kestrin-scan-benchmark");
+    line.Counts("--sizes", "MIB,MIB...", options.sizesMiB);
+    line.Count("--rounds", options.rounds);
+    line.Directory("--directory", options.directory);
+    if (!line.Parse(argc, argv)) {
+        return line.Usage();
     }
     try {
         return Run(options);

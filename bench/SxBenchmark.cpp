@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Options.h"
 #include "sx/ByteOrder.h"
 #include "sx/ByteSource.h"
 #include "sx/codecs/Decoder.h"
@@ -353,10 +354,17 @@ void Measure(const Codec& codec, double minutes, const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const fs::path dir = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
+    double minutes = 10.0;
+    std::string dir = fs::temp_directory_path().string();
+    std::string only;
+    bench::Options line("kestrin-sx-benchmark");
+    line.PositionalNumber("MINUTES", minutes);
+    line.PositionalText("DIR", dir);
+    line.PositionalText("CODEC", only);
+    if (!line.Parse(argc, argv)) {
+        return line.Usage();
+    }
     std::printf("Peak RSS is the decode's high-water mark\n");
-    const std::string only = argc > 3 ? argv[3] : "";
     for (const Codec& codec : kCodecs) {
         if (std::string(codec.name).find(only) == std::string::npos) {
             continue;

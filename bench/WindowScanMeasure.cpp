@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "bench/ProcessMemory.h"
+#include "bench/Processes.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
 #include "ui/MainWindow.h"
