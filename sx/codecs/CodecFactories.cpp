@@ -41,18 +41,11 @@ constexpr std::array<DecoderFactory, kCodecTable.size()> kFactories{
 };
 // clang-format on
 
-constexpr bool EveryDecodedCodecHasAFactory() {
-    for (std::size_t id = 0; id < kCodecTable.size(); ++id) {
-        if (kCodecTable[id].IsDecoded() != (kFactories[id] != nullptr)) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(EveryDecodedCodecHasAFactory(),
-              "kFactories holds a factory exactly for the rows of kCodecTable that are decoded");
-
 }  // namespace
+
+bool HasDecoderFactory(std::uint32_t id) {
+    return id < kFactories.size() && kFactories[id] != nullptr;
+}
 
 std::unique_ptr<CodecDecoder> MakeDecoder(const StreamInfo& info, Problem& refusal) {
     refusal = Problem{};

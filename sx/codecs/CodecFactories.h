@@ -4,6 +4,7 @@
 // table (sx/CodecTable.h) says what a codec is and whether it is decoded; this is the other half,
 // which needs the codecs themselves.
 
+#include <cstdint>
 #include <memory>
 
 #include "sx/CodecDecoder.h"
@@ -30,6 +31,9 @@ std::unique_ptr<CodecDecoder> MakePsAdpcmDecoder(const StreamInfo& info, Problem
 std::unique_ptr<CodecDecoder> MakeVadpcmDecoder(const StreamInfo& info, Problem& refusal);
 std::unique_ptr<CodecDecoder> MakeDspAdpcmDecoder(const StreamInfo& info, Problem& refusal);
 std::unique_ptr<CodecDecoder> MakeFixedImaDecoder(const StreamInfo& info, Problem& refusal);
+
+// True when the codec id has a factory: exactly the rows of the codec table that are decoded.
+bool HasDecoderFactory(std::uint32_t id);
 
 // Makes the decoder of a stream that passed CheckDecodable; null, with the refusal in
 // `refusal`, when the codec's factory cannot decode this stream.

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "sx/CodecTable.h"
 #include "sx/codecs/AdpcmCodec.h"
+#include "sx/codecs/CodecFactories.h"
 #include "sx/codecs/ImaCodec.h"
 #include "tests/support/sx/TestBytes.h"
 
@@ -200,6 +202,15 @@ TEST(ImaCore, StereoBytesSplitIntoLeftHighAndRightLowNibbles) {
     EXPECT_EQ(untouched, (std::vector<std::int16_t>{-1, -1, -1, -1}));
     EXPECT_EQ(fresh[0].predictor, 0);
     EXPECT_EQ(fresh[1].predictor, 0);
+}
+
+// The codec table says which codecs are decoded; the factories must agree, row by row, or a
+// decoded codec would be refused at its first stream (or a refused one half-decoded).
+TEST(CodecFactories, ExactlyTheDecodedRowsOfTheTableHaveAFactory) {
+    for (const CodecRow& row : kCodecTable) {
+        EXPECT_EQ(HasDecoderFactory(row.id), row.IsDecoded()) << row.name;
+    }
+    EXPECT_FALSE(HasDecoderFactory(static_cast<std::uint32_t>(kCodecTable.size())));
 }
 
 }  // namespace
