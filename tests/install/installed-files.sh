@@ -31,6 +31,7 @@ grep '^share/icons/' "$work/installed" | diff -u "$work/icon-sizes" - || fail "t
 
 # The launchers start the programs, which find their own folder through the link.
 [ "$(bin/kestrin --version)" = "kestrin $version" ] || fail "bin/kestrin --version"
+[ "$(bin/kestrin-scan --version)" = "kestrin-scan $version" ] || fail "bin/kestrin-scan --version"
 printf 'lead SCHl one SCEl\x08 gap SCHl two SCEl\x08' >"$work/box.dat"
 listed=$(bin/kestrin-scan "$work/box.dat")
 [ "$listed" = "$(printf 'box.dat1.asf\t5\t19\nbox.dat2.asf\t24\t38\nFounded *.asf: 2')" ] || fail "bin/kestrin-scan: $listed"
