@@ -9,7 +9,9 @@
 #   P/share/man/man1/     the manual pages, made by scdoc from docs/man/ and compressed
 #   P/share/doc/kestrin/  the copyright file and the changelog (packaging/), as Debian's
 #                         policy places them
-# The programs link only Debian's own libraries and carry no run path.
+# The programs link only Debian's own libraries and carry no run path. convert/WorkingFolders
+# knows an install by this layout (P/bin/kestrin a link to the player in P/lib/kestrin/) and then
+# keeps the player's working files out of its folder: change the two together.
 include(GNUInstallDirs)
 
 # Not CMAKE_INSTALL_LIBDIR: under /usr on Debian that names the architecture's library folder,
