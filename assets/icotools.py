@@ -1,10 +1,12 @@
 """Shared pieces of the icon generators: supersampled rendering of a picture given as a
-function of the unit square, and the Windows icon file format (4, 8 and 32 bits per pixel).
+function of the unit square, the Windows icon file format (4, 8 and 32 bits per pixel), and PNG
+files (8 bits per channel with alpha) for the sizes that the icon file does not hold.
 
 Only the Python standard library is used, and the output is the same byte for byte on every run.
 """
 
 import struct
+import zlib
 
 
 def render(sample, size, supersample):
@@ -96,3 +98,20 @@ def write_icon(path, images):
         body += data
     with open(path, "wb") as out:
         out.write(directory + body)
+
+
+def _png_chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data
+            + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+
+def write_png(path, pixels):
+    """Writes rows of (r, g, b, a), as render gives them, as an 8-bit RGBA PNG file without
+    ancillary chunks (no time, no gamma), so that the same pixels give the same bytes."""
+    size = len(pixels)
+    # Each row starts with its filter type: 0, the bytes as they are.
+    raw = b"".join(b"\0" + bytes(channel for pixel in row for channel in pixel) for row in pixels)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + _png_chunk(b"IHDR", header)
+                  + _png_chunk(b"IDAT", zlib.compress(raw, 9)) + _png_chunk(b"IEND", b""))

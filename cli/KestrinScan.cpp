@@ -47,6 +47,9 @@ int Run(const cli::ScanOptions& options) {
         case cli::ScanAction::Help:
             std::cout << cli::ScanUsage();
             return 0;
+        case cli::ScanAction::Version:
+            std::cout << "kestrin-scan " KESTRIN_VERSION "\n";
+            return 0;
         case cli::ScanAction::List:
             return cli::ListStreams(options.file, std::cout, std::cerr);
         case cli::ScanAction::Details:

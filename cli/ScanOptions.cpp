@@ -46,6 +46,8 @@ ParsedScanOptions ParseScanOptions(const std::vector<std::string>& arguments) {
             optionsEnded = true;
         } else if (argument == "--help") {
             return {ScanOptions{ScanAction::Help, "", "", 0, false}, ""};
+        } else if (argument == "--version") {
+            return {ScanOptions{ScanAction::Version, "", "", 0, false}, ""};
         } else if (argument == "--details") {
             if (std::string error = setAction(ScanAction::Details, argument); !error.empty()) {
                 return Wrong(error);
@@ -101,6 +103,7 @@ const char* ScanUsage() {
            "       kestrin-scan --extract DIR [--overwrite] FILE\n"
            "       kestrin-scan --wav DIR [-j N] [--overwrite] FILE\n"
            "       kestrin-scan --help\n"
+           "       kestrin-scan --version\n"
            "Lists the streams in FILE: row name, start and end offset, tab-separated, then\n"
            "\"Founded *.asf: N\".\n"
            "  --details      one line per stream: row name, start, end, codec, channels,\n"

@@ -13,6 +13,7 @@ enum class ScanAction {
     Extract,  // kestrin-scan --extract DIR [--overwrite] FILE
     Wav,      // kestrin-scan --wav DIR [-j N] [--overwrite] FILE
     Help,     // kestrin-scan --help
+    Version,  // kestrin-scan --version
 };
 
 struct ScanOptions {

@@ -5,8 +5,13 @@
 #                         program reads its folder through the link, from /proc/self/exe)
 #   P/share/applications/ the desktop entry
 #   P/share/icons/hicolor/<size>/apps/kestrin.png, every size that the application icon has
+#                         and the larger ones drawn beside it (assets/icons/kestrin-*.png)
 #   P/share/man/man1/     the manual pages, made by scdoc from docs/man/ and compressed
-# The programs link only Debian's own libraries and carry no run path.
+#   P/share/doc/kestrin/  the copyright file and the changelog (packaging/), as Debian's
+#                         policy places them
+# The programs link only Debian's own libraries and carry no run path. convert/WorkingFolders
+# knows an install by this layout (P/bin/kestrin a link to the player in P/lib/kestrin/) and then
+# keeps the player's working files out of its folder: change the two together.
 include(GNUInstallDirs)
 
 # Not CMAKE_INSTALL_LIBDIR: under /usr on Debian that names the architecture's library folder,
@@ -60,6 +65,21 @@ foreach(size IN LISTS KESTRIN_ICON_SIZES)
     list(APPEND icon_files ${icon})
     install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+# The larger sizes, drawn by the same script into PNG files named after their size.
+file(GLOB large_icons CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/icons/kestrin-*.png)
+foreach(icon IN LISTS large_icons)
+    get_filename_component(name ${icon} NAME)
+    if(NOT name MATCHES "^kestrin-([0-9]+)x([0-9]+)\\.png$" OR
+       NOT CMAKE_MATCH_1 EQUAL CMAKE_MATCH_2)
+        message(FATAL_ERROR "${icon}: expected kestrin-<size>x<size>.png, square")
+    endif()
+    if(CMAKE_MATCH_1 IN_LIST KESTRIN_ICON_SIZES)
+        message(FATAL_ERROR "${icon}: the application icon has this size already")
+    endif()
+    set(size ${CMAKE_MATCH_1}x${CMAKE_MATCH_1})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps
+        RENAME kestrin.png)
+endforeach()
 add_custom_target(kestrin_icons ALL DEPENDS ${icon_files})
 
 find_program(KESTRIN_SCDOC scdoc REQUIRED)
@@ -83,9 +103,25 @@ endforeach()
 add_custom_target(kestrin_manual_pages ALL DEPENDS ${manual_pages})
 install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# The copyright file (machine-readable) and the changelog in Debian's format, which a native
+# package keeps compressed as changelog.gz, made as the manual pages are.
+set(changelog ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog
+            ${CMAKE_BINARY_DIR}/doc/changelog
+    COMMAND ${KESTRIN_GZIP} -9nf ${CMAKE_BINARY_DIR}/doc/changelog
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+add_custom_target(kestrin_changelog ALL DEPENDS ${changelog})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrin)
+
 # Everything that the rules above install, to build before an install without the tests. The
 # install and CPack's packaging build nothing themselves (not the whole project, as they would
 # by default): scripts/package builds this first.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 add_custom_target(kestrin_installable)
-add_dependencies(kestrin_installable kestrin sx kestrin-scan kestrin_icons kestrin_manual_pages)
+add_dependencies(kestrin_installable kestrin sx kestrin-scan kestrin_icons kestrin_manual_pages
+    kestrin_changelog)

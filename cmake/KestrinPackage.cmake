@@ -4,15 +4,25 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Kestrin <kestrin@example.org>")
+# The maintainer is also the one who signs each entry of packaging/changelog; the package test
+# checks that the two agree, and that the changelog's latest version is the project's.
+set(CPACK_PACKAGE_CONTACT "Kestrin ASF Player developers <developers@kestrin-asf-player.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "finds, plays and converts the audio streams inside game files")
 # One line of the long description per line here, as Debian's tools show them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Kestrin ASF Player scans any file for the audio streams that games keep\n"
-    "inside their containers (each from a SCHl block to its SCEl end block),\n"
-    "lists them, and plays one or converts one into a WAV file with its own\n"
-    "converter, sx.exe. kestrin-scan lists the streams on the command line.")
+    "Kestrin ASF Player scans any file, such as a game's archive or movie, for\n"
+    "the audio streams that games keep inside their containers (each from a\n"
+    "SCHl block to its SCEl end block) and lists them. It plays a stream, or\n"
+    "converts one, a selection or all of them into WAV files with its own\n"
+    "converter, sx.exe, which decodes PCM, ADPCM in its many forms (those of\n"
+    "the consoles among them), the MicroTalk speech codec, and MPEG Layer II\n"
+    "and Layer III.\n"
+    "\n"
+    "kestrin-scan does the same for scripts: it lists the streams with what\n"
+    "their headers say, extracts their bytes, or converts them into a folder\n"
+    "with several converters at once.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -14,11 +14,13 @@ struct WorkingFolders {
     std::string output;     // the converted WAV files
 };
 
-// The folder rule, the one place that decides it. When the program folder takes new files
-// (a player unpacked into a folder of its own, or run from its build folder), it holds
-// everything, as it always has. Otherwise (a player installed under a prefix that its users
-// cannot write to) the temporary files go to the user's cache folder, $XDG_CACHE_HOME/kestrin/
-// (by default ~/.cache/kestrin/), and the converted WAV files to Kestrin/ in the user's music
+// The folder rule, the one place that decides it. A player run from its build folder or
+// unpacked into a folder of its own keeps everything in its program folder, as it always has,
+// as long as that folder takes new files. An installed player (its program folder is
+// <prefix>/lib/kestrin/ with <prefix>/bin/kestrin a link to it, as an install lays it out),
+// whoever runs it and whether or not the prefix is writable, and a player whose folder takes no
+// new files, put the temporary files into the user's cache folder, $XDG_CACHE_HOME/kestrin/
+// (by default ~/.cache/kestrin/), and the converted WAV files into Kestrin/ in the user's music
 // folder, or in the home folder when there is none. Worked out afresh on every call; creates
 // nothing. Throws as platform::ProgramDirectory does.
 WorkingFolders ChooseWorkingFolders();

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the application icon and writes it as MAINICON.ico beside this script.
+"""Draws the application icon and writes it as MAINICON.ico beside this script, with the same
+drawing at the larger sizes of the desktop's icon theme as kestrin-<size>x<size>.png.
 
 The icon holds six images: 48, 32 and 16 pixels square, each once at 256 colours (8 bits per
-pixel, transparency through the 1-bit mask) and once at 32 bits per pixel with alpha. The
-picture: a rounded amber tile with a dark play triangle and two sound-wave arcs.
+pixel, transparency through the 1-bit mask) and once at 32 bits per pixel with alpha. The PNG
+files are 64, 128 and 256 pixels square with alpha; the install puts them beside the icon's own
+sizes. The picture: a rounded amber tile with a dark play triangle and two sound-wave arcs.
 
 Run it again after changing the drawing; the output is byte-for-byte reproducible.
 """
@@ -16,6 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import icotools  # noqa: E402
 
 SIZES = (48, 32, 16)
+PNG_SIZES = (64, 128, 256)
 SUPERSAMPLE = 4  # samples per pixel along each axis, for smooth edges
 
 TILE_TOP = (255, 196, 64)
@@ -82,6 +85,9 @@ def main():
         images.append((size, 32, icotools.encode(pixels, 32)))
     here = os.path.dirname(os.path.abspath(__file__))
     icotools.write_icon(os.path.join(here, "MAINICON.ico"), images)
+    for size in PNG_SIZES:
+        icotools.write_png(os.path.join(here, "kestrin-%dx%d.png" % (size, size)),
+                           icotools.render(sample, size, SUPERSAMPLE))
 
 
 if __name__ == "__main__":

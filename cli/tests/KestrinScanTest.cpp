@@ -105,7 +105,7 @@ class KestrinScanTest : public ::testing::Test {
     std::vector<std::size_t> ends_;
 };
 
-TEST_F(KestrinScanTest, ListsDetailsAndHelpOnStandardOutput) {
+TEST_F(KestrinScanTest, ListsDetailsHelpAndVersionOnStandardOutput) {
     const std::string notParsed =
         "kestrin-scan: game.big2.asf: header not readable: the header block has an impossible "
         "size (4294967295 bytes)\n";
@@ -133,6 +133,10 @@ TEST_F(KestrinScanTest, ListsDetailsAndHelpOnStandardOutput) {
          {1, "", "Cannot open file \"" + scratch_ / "gone" + "\". No such file or directory\n"}},
         {"help", {"--help"}, {0, cli::ScanUsage(), ""}},
         {"help among other options", {"--wav", "out", "--help"}, {0, cli::ScanUsage(), ""}},
+        {"version", {"--version"}, {0, "kestrin-scan " KESTRIN_VERSION "\n", ""}},
+        {"version among other options",
+         {"--details", "--version", container_},
+         {0, "kestrin-scan " KESTRIN_VERSION "\n", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

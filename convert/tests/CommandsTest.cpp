@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "convert/Commands.h"
+#include "convert/WorkingFolders.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/system/ExclusiveOpen.h"
 #include "tests/support/CommandContainer.h"
@@ -564,6 +565,116 @@ TEST_F(UserFoldersTest, ConvertWritesIntoKestrinInTheMusicFolderAndSaysSo) {
     EXPECT_EQ(Names(programDir_.Path()), ProgramDirWithStandIn());
     EXPECT_EQ(testsupport::ReadFile(InProgramDir("toconvert.asf")), "older stream to convert");
 }
+
+// --- An installed player: the user's own folders, whoever runs it -----------------------------
+
+// A program folder laid out under a scratch folder, and whether the test makes it refuse files.
+struct ProgramFolderCase {
+    const char* name;
+    std::function<std::string(const std::string& root)> layOut;  // gives the program folder
+    bool unwritable;
+    bool usersFolders;
+
+    friend void PrintTo(const ProgramFolderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The programs in <root>/lib/kestrin/, with <root>/bin/kestrin as launcher gives it.
+std::string InstalledUnder(const std::string& root,
+                           const std::function<void(const std::string&)>& launcher) {
+    std::filesystem::create_directories(root + "lib/kestrin");
+    std::filesystem::create_directories(root + "bin");
+    testsupport::WriteFile(root + "lib/kestrin/kestrin", "player");
+    testsupport::WriteFile(root + "lib/kestrin/sx.exe", "converter");
+    launcher(root + "bin/kestrin");
+    return root + "lib/kestrin/";
+}
+
+std::function<std::string(const std::string&)> InstalledWithLauncher(
+    std::function<void(const std::string&)> launcher) {
+    return [launcher](const std::string& root) { return InstalledUnder(root, launcher); };
+}
+
+void LinkTo(const std::filesystem::path& target, const std::string& launcher) {
+    std::filesystem::create_symlink(target, launcher);
+}
+
+class ProgramFolderTest : public ::testing::TestWithParam<ProgramFolderCase> {
+  protected:
+    void TearDown() override {
+        platform::SetUnwritableDirectoryForTesting("");
+        platform::SetProgramDirectoryForTesting("");
+    }
+
+    const testsupport::UserFolders& user_ = testsupport::ScratchUserFolders();
+    testsupport::ScratchDirectory root_;
+};
+
+TEST_P(ProgramFolderTest, HoldsTheWorkingFilesOnlyWhenItIsNoInstallAndTakesFiles) {
+    const std::string program = GetParam().layOut(root_.Path());
+    platform::SetProgramDirectoryForTesting(program);
+    if (GetParam().unwritable) {
+        platform::SetUnwritableDirectoryForTesting(program);
+    }
+
+    const convert::WorkingFolders folders = convert::ChooseWorkingFolders();
+
+    EXPECT_EQ(folders.converter, program);
+    if (GetParam().usersFolders) {
+        EXPECT_EQ(folders.temporary, user_.cache + "kestrin/");
+        EXPECT_EQ(folders.output, user_.music + "Kestrin/");
+    } else {
+        EXPECT_EQ(folders.temporary, program);
+        EXPECT_EQ(folders.output, program);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ProgramFolderTest,
+    ::testing::Values(
+        ProgramFolderCase{"BuildFolder",
+                          [](const std::string& root) {
+                              std::filesystem::create_directories(root + "build/bin");
+                              testsupport::WriteFile(root + "build/bin/kestrin", "player");
+                              return root + "build/bin/";
+                          },
+                          false, false},
+        ProgramFolderCase{"FolderOfItsOwn", [](const std::string& root) { return root; }, false,
+                          false},
+        ProgramFolderCase{"FolderOfItsOwnThatTakesNoFiles",
+                          [](const std::string& root) { return root; }, true, true},
+        // The prefix is writable here, as /usr is for root and ~/.local for its user.
+        ProgramFolderCase{"Installed", InstalledWithLauncher([](const std::string& launcher) {
+                              LinkTo("../lib/kestrin/kestrin", launcher);
+                          }),
+                          false, true},
+        ProgramFolderCase{"InstalledWithAnAbsoluteLink",
+                          InstalledWithLauncher([](const std::string& launcher) {
+                              LinkTo(std::filesystem::path(launcher).parent_path().parent_path() /
+                                         "lib/kestrin/kestrin",
+                                     launcher);
+                          }),
+                          false, true},
+        ProgramFolderCase{"InstalledUnderAPrefixThatTakesNoFiles",
+                          InstalledWithLauncher([](const std::string& launcher) {
+                              LinkTo("../lib/kestrin/kestrin", launcher);
+                          }),
+                          true, true},
+        ProgramFolderCase{"NamedLikeAnInstallWithoutALauncher",
+                          InstalledWithLauncher([](const std::string&) {}), false, false},
+        ProgramFolderCase{"NamedLikeAnInstallWithACopyForALauncher",
+                          InstalledWithLauncher([](const std::string& launcher) {
+                              testsupport::WriteFile(launcher, "player");
+                          }),
+                          false, false},
+        ProgramFolderCase{"NamedLikeAnInstallWithALauncherToAnotherPlayer",
+                          InstalledWithLauncher([](const std::string& launcher) {
+                              testsupport::WriteFile(launcher + "-other", "player");
+                              LinkTo("kestrin-other", launcher);
+                          }),
+                          false, false}),
+    [](const ::testing::TestParamInfo<ProgramFolderCase>& row) {
+        return std::string(row.param.name);
+    });
 
 // --- Two players in one folder -----------------------------------------------------------------
 

@@ -75,6 +75,16 @@ std::optional<FileVersion> FileVersionOf(const std::string& path) {
                        info.st_mtim.tv_nsec};
 }
 
+bool IsSymbolicLinkTo(const std::string& link, const std::string& target) {
+    struct stat entry {};
+    struct stat led {};
+    struct stat named {};
+    // The link's own entry, then what it and target lead to: one file has one device and inode.
+    return ::lstat(link.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
+           ::stat(link.c_str(), &led) == 0 && ::stat(target.c_str(), &named) == 0 &&
+           led.st_dev == named.st_dev && led.st_ino == named.st_ino;
+}
+
 bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }

@@ -45,6 +45,12 @@ struct FileVersion {
 // The version of what stands at path; nothing when nothing does.
 std::optional<FileVersion> FileVersionOf(const std::string& path);
 
+// True when link is a symbolic link that leads, directly or through further links, to the file
+// that target names (itself, not a copy of it, nor a hard link to it under a name that is no
+// symbolic link). False when either names nothing or the system lets nothing be looked at
+// there. Never throws.
+bool IsSymbolicLinkTo(const std::string& link, const std::string& target);
+
 // Removes the file; false when there was none or it could not be removed.
 bool DeleteFile(const std::string& path);
 

@@ -59,6 +59,44 @@ TEST_F(FileRoutinesTest, FileExistsOnlyForRegularFilesAndLinksToThem) {
     EXPECT_FALSE(platform::FileExists(""));
 }
 
+TEST_F(FileRoutinesTest, IsSymbolicLinkToHoldsOnlyForALinkThatLeadsToThatVeryFile) {
+    const std::string file = dir_.Write("program", "x");
+    dir_.Write("copy", "x");
+    fs::create_directories(PathOf("bin"));
+    fs::create_symlink("../program", PathOf("bin/relative"));
+    fs::create_symlink(file, PathOf("absolute"));
+    fs::create_symlink("absolute", PathOf("chained"));
+    fs::create_hard_link(file, PathOf("hard"));
+    fs::create_symlink("copy", PathOf("to-copy"));
+    fs::create_symlink("gone", PathOf("dangling"));
+    fs::create_directory(PathOf("folder"));
+    fs::create_symlink("folder", PathOf("to-folder"));
+    struct Case {
+        const char* link;
+        std::string target;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"bin/relative", file, true},
+        {"absolute", file, true},
+        {"chained", file, true},
+        {"absolute", PathOf("hard"), true},  // the same file under another name
+        {"to-folder", PathOf("folder"), true},
+        {"hard", file, false},  // no symbolic link
+        {"program", file, false},
+        {"to-copy", file, false},
+        {"dangling", file, false},
+        {"dangling", PathOf("gone"), false},
+        {"missing", file, false},
+        {"absolute", PathOf("missing"), false},
+        {"", file, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " -> " + c.target);
+        EXPECT_EQ(platform::IsSymbolicLinkTo(PathOf(c.link), c.target), c.expected);
+    }
+}
+
 TEST_F(FileRoutinesTest, DeleteFileSaysWhetherItRemovedOne) {
     const std::string file = dir_.Write("a.dat", "x");
     fs::create_directory(PathOf("sub"));
