@@ -71,6 +71,70 @@ TEST_P(CommandLineParsing, ReadsTheArguments) {
 INSTANTIATE_TEST_SUITE_P(Forms, CommandLineParsing, ::testing::ValuesIn(kParseCases),
                          [](const auto& row) { return row.param.name; });
 
+// The options, before or after the names: what a line that converts says, or a part of the
+// error of one that does not.
+struct OptionCase {
+    std::string name;
+    std::vector<std::string_view> args;
+    std::string error;  // empty: the line converts
+    bool flac = false;
+    unsigned flacLevel = 5;
+    LoopOptions loop{};
+};
+
+void PrintTo(const OptionCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const std::vector<OptionCase> kOptionCases{
+    {"WaveByDefault", {"-wave", "a.asf", "-=a.wav"}, "", false, 5},
+    {"Flac", {"-flac", "a.asf", "-=a.flac"}, "", true, 5},
+    {"FlacLevelFirst", {"-flaclevel", "8", "-flac", "a.asf", "-=a.flac"}, "", true, 8},
+    {"FlacLevelAfterTheOutput", {"-flac", "a.asf", "-=a.flac", "-flaclevel", "0"}, "", true, 0},
+    {"FlacLevelNine",
+     {"-flac", "a.asf", "-=a.flac", "-flaclevel", "9"},
+     "-flaclevel takes a whole number from 0 to 8, not \"9\""},
+    {"FlacLevelNotANumber",
+     {"-flac", "a.asf", "-=a.flac", "-flaclevel", "high"},
+     "-flaclevel takes a whole number from 0 to 8, not \"high\""},
+    {"FlacLevelSigned",
+     {"-flac", "a.asf", "-=a.flac", "-flaclevel", "+5"},
+     "-flaclevel takes a whole number from 0 to 8, not \"+5\""},
+    {"FlacLevelMissing",
+     {"-flac", "a.asf", "-=a.flac", "-flaclevel"},
+     "-flaclevel needs a whole number from 0 to 8"},
+    {"FlacLevelTwice",
+     {"-flaclevel", "1", "-flac", "a.asf", "-=a.flac", "-flaclevel", "2"},
+     "-flaclevel is given twice"},
+    {"FlacLevelWithoutFlac",
+     {"-flaclevel", "1", "-wave", "a.asf", "-=a.wav"},
+     "-flaclevel goes with -flac only"},
+    {"WaveAndFlac", {"-wave", "a.asf", "-flac", "b.asf", "-=a.wav"}, "the input is given twice"},
+    {"FlacInputMissing", {"-=a.flac", "-flac"}, "-flac needs an input file name"},
+};
+
+class CommandLineOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(CommandLineOptions, ReadTheOptionsOrSayWhatIsWrong) {
+    const OptionCase& row = GetParam();
+    const CommandLine line = ParseCommandLine(row.args);
+    if (!row.error.empty()) {
+        EXPECT_EQ(line.action, Action::Wrong);
+        EXPECT_EQ(line.error, row.error);
+        return;
+    }
+    ASSERT_EQ(line.action, Action::Convert) << line.error;
+    EXPECT_EQ(line.flac, row.flac);
+    EXPECT_EQ(line.flacLevel, row.flacLevel);
+    EXPECT_EQ(line.loop.mode, row.loop.mode);
+    EXPECT_EQ(line.loop.loops, row.loop.loops);
+    EXPECT_EQ(line.loop.fadeSeconds, row.loop.fadeSeconds);
+    EXPECT_EQ(line.loop.fadeDelaySeconds, row.loop.fadeDelaySeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineOptions, ::testing::ValuesIn(kOptionCases),
+                         [](const auto& row) { return row.param.name; });
+
 std::vector<std::uint8_t> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -152,6 +216,20 @@ TEST_F(ConverterProgram, WritesTheWavForEveryFormOfTheNames) {
     EXPECT_EQ(LeftOver(), (std::vector<std::string>{"full path.wav", "other.wav", "temp.wav"}));
 }
 
+TEST_F(ConverterProgram, WritesFlacAtTheLevelAsked) {
+    for (const auto& [options, level] : {std::pair{std::string(""), kDefaultFlacLevel},
+                                         std::pair{std::string("-flaclevel 0 "), 0u},
+                                         std::pair{std::string("-flaclevel 8 "), 8u}}) {
+        OutputOptions flac;
+        flac.format = OutputFormat::Flac;
+        flac.flacLevel = level;
+        EXPECT_EQ(Run(options + "-flac temp.asf -=temp.flac"), 0) << options << err_;
+        EXPECT_EQ(err_, "") << options;
+        EXPECT_EQ(ReadFile(dir_ / "temp.flac"), DecodeToMemory(stream_, flac).bytes) << options;
+    }
+    EXPECT_EQ(LeftOver(), (std::vector<std::string>{"temp.flac"}));
+}
+
 TEST_F(ConverterProgram, ReplacesAnOlderOutput) {
     WriteFile(dir_ / "temp.wav", {'o', 'l', 'd'});
     EXPECT_EQ(Run("-wave temp.asf -=temp.wav"), 0) << err_;
@@ -170,6 +248,10 @@ TEST_F(ConverterProgram, HelpVersionAndWrongArguments) {
     EXPECT_EQ(out_, "");
     EXPECT_EQ(err_.rfind("sx.exe: no output given", 0), 0u) << err_;
     EXPECT_NE(err_.find("Usage:"), std::string::npos);
+    EXPECT_EQ(Run("-flac temp.asf -=temp.flac -flaclevel 11"), 2);
+    EXPECT_EQ(err_.rfind("sx.exe: -flaclevel takes a whole number from 0 to 8, not \"11\"\n", 0),
+              0u)
+        << err_;
     EXPECT_TRUE(LeftOver().empty());
 }
 
