@@ -6,12 +6,12 @@ namespace cli {
 
 namespace {
 
-// A whole number from 1 to kMostJobs, written in decimal digits alone.
-std::optional<unsigned> ParseJobs(const std::string& text) {
+// A whole number from least to most, written in decimal digits alone.
+std::optional<unsigned> ParseWholeNumber(const std::string& text, unsigned least, unsigned most) {
     unsigned value = 0;
     const char* const end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || value < 1 || value > kMostJobs) {
+    if (text.empty() || error != std::errc() || stop != end || value < least || value > most) {
         return std::nullopt;
     }
     return value;
@@ -28,9 +28,11 @@ ParsedScanOptions ParseScanOptions(const std::vector<std::string>& arguments) {
     bool actionGiven = false;
     bool jobsGiven = false;
     std::vector<std::string> files;
+    std::optional<unsigned> flacLevel;
     const auto setAction = [&](ScanAction action, const std::string& name) -> std::string {
         if (actionGiven) {
-            return name + " cannot be combined with another of --details, --extract and --wav";
+            return name +
+                   " cannot be combined with another of --details, --extract, --wav and --flac";
         }
         actionGiven = true;
         options.action = action;
@@ -45,14 +47,14 @@ ParsedScanOptions ParseScanOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "--help") {
-            return {ScanOptions{ScanAction::Help, "", "", 0, false}, ""};
+            return {ScanOptions{ScanAction::Help, "", "", 0, false, {}}, ""};
         } else if (argument == "--details") {
             if (std::string error = setAction(ScanAction::Details, argument); !error.empty()) {
                 return Wrong(error);
             }
-        } else if (argument == "--extract" || argument == "--wav") {
+        } else if (argument == "--extract" || argument == "--wav" || argument == "--flac") {
             if (std::string error = setAction(
-                    argument == "--wav" ? ScanAction::Wav : ScanAction::Extract, argument);
+                    argument == "--extract" ? ScanAction::Extract : ScanAction::Wav, argument);
                 !error.empty()) {
                 return Wrong(error);
             }
@@ -60,6 +62,19 @@ ParsedScanOptions ParseScanOptions(const std::vector<std::string>& arguments) {
                 return Wrong(argument + " needs a folder");
             }
             options.folder = arguments[++i];
+            if (argument == "--flac") {
+                options.exportOptions.format = convert::ExportFormat::Flac;
+            }
+        } else if (argument == "--flac-level") {
+            if (!hasValue) {
+                return Wrong("--flac-level needs a number");
+            }
+            const std::string& value = arguments[++i];
+            flacLevel = ParseWholeNumber(value, 0, convert::kMostFlacLevel);
+            if (!flacLevel) {
+                return Wrong("--flac-level takes a whole number from 0 to " +
+                             std::to_string(convert::kMostFlacLevel) + ", not \"" + value + "\"");
+            }
         } else if (argument == "--overwrite") {
             options.overwrite = true;
         } else if (argument.rfind("-j", 0) == 0) {
@@ -70,7 +85,7 @@ ParsedScanOptions ParseScanOptions(const std::vector<std::string>& arguments) {
                 }
                 value = arguments[++i];
             }
-            const std::optional<unsigned> jobs = ParseJobs(value);
+            const std::optional<unsigned> jobs = ParseWholeNumber(value, 1, kMostJobs);
             if (!jobs) {
                 return Wrong("-j takes a whole number from 1 to " + std::to_string(kMostJobs) +
                              ", not \"" + value + "\"");
@@ -82,12 +97,16 @@ ParsedScanOptions ParseScanOptions(const std::vector<std::string>& arguments) {
         }
     }
     if (jobsGiven && options.action != ScanAction::Wav) {
-        return Wrong("-j goes with --wav only");
+        return Wrong("-j goes with --wav or --flac only");
     }
     if (options.overwrite && options.action != ScanAction::Wav &&
         options.action != ScanAction::Extract) {
-        return Wrong("--overwrite goes with --extract or --wav only");
+        return Wrong("--overwrite goes with --extract, --wav or --flac only");
     }
+    if (flacLevel && options.exportOptions.format != convert::ExportFormat::Flac) {
+        return Wrong("--flac-level goes with --flac only");
+    }
+    options.exportOptions.flacLevel = flacLevel.value_or(convert::kDefaultFlacLevel);
     if (files.size() != 1) {
         return Wrong(files.empty() ? "no FILE given" : "more than one FILE given");
     }
@@ -100,6 +119,7 @@ const char* ScanUsage() {
            "       kestrin-scan --details FILE\n"
            "       kestrin-scan --extract DIR [--overwrite] FILE\n"
            "       kestrin-scan --wav DIR [-j N] [--overwrite] FILE\n"
+           "       kestrin-scan --flac DIR [--flac-level N] [-j N] [--overwrite] FILE\n"
            "       kestrin-scan --help\n"
            "Lists the streams in FILE: row name, start and end offset, tab-separated, then\n"
            "\"Founded *.asf: N\".\n"
@@ -109,6 +129,9 @@ const char* ScanUsage() {
            "  --extract DIR  writes each stream's bytes to DIR/<row name>\n"
            "  --wav DIR      converts each stream to DIR/<row name>.wav with the converter\n"
            "                 sx.exe beside this program\n"
+           "  --flac DIR     the same into DIR/<row name>.flac, lossless FLAC files\n"
+           "  --flac-level N FLAC's compression level, 0 (fastest) to 8 (smallest); 5 by\n"
+           "                 default\n"
            "  -j N           runs N converters at once (default: one per processor)\n"
            "  --overwrite    replaces files that exist in DIR (they are skipped otherwise)\n"
            "Exit status: 0 when all went well, 1 when something failed (each failure is told\n"

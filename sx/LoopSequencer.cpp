@@ -185,8 +185,7 @@ bool LoopSequencer::Emit(const std::int16_t* samples, std::uint64_t frames) {
         return Fail(writer_.Failure());
     }
     if (plain < frames) {
-        return EmitFaded(samples + plain * channels_, frames - plain,
-                         at + plain - plan_.fadeStart);
+        return EmitFaded(samples + plain * channels_, frames - plain, at + plain - plan_.fadeStart);
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/ScanOptions.h"
+#include "sx/codecs/Decoder.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StandIn.h"
@@ -157,10 +158,18 @@ TEST_F(KestrinScanTest, AWrongCommandLineSaysWhatIsWrongAndExitsWithTwo) {
         {{"--wav", "out", "-j", "0", "f"}, "-j takes a whole number from 1 to 256, not \"0\""},
         {{"--wav", "out", "-jx", "f"}, "-j takes a whole number from 1 to 256, not \"x\""},
         {{"--wav", "out", "f", "-j"}, "-j needs a number"},
-        {{"-j", "2", "f"}, "-j goes with --wav only"},
-        {{"--details", "--overwrite", "f"}, "--overwrite goes with --extract or --wav only"},
+        {{"-j", "2", "f"}, "-j goes with --wav or --flac only"},
+        {{"--details", "--overwrite", "f"},
+         "--overwrite goes with --extract, --wav or --flac only"},
         {{"--details", "--wav", "out", "f"},
-         "--wav cannot be combined with another of --details, --extract and --wav"},
+         "--wav cannot be combined with another of --details, --extract, --wav and --flac"},
+        {{"--wav", "out", "--flac", "out", "f"},
+         "--flac cannot be combined with another of --details, --extract, --wav and --flac"},
+        {{"--flac"}, "--flac needs a folder"},
+        {{"--wav", "out", "--flac-level", "3", "f"}, "--flac-level goes with --flac only"},
+        {{"--flac", "out", "--flac-level", "9", "f"},
+         "--flac-level takes a whole number from 0 to 8, not \"9\""},
+        {{"--flac", "out", "f", "--flac-level"}, "--flac-level needs a number"},
         {{"--bogus", "f"}, "unknown option --bogus"},
     };
     for (const Case& c : cases) {
@@ -240,6 +249,31 @@ TEST_F(KestrinScanTest, WavConvertsEveryStreamAndListsEachFailureWithItsReason) 
     EXPECT_NE(overwritten.err.find("converted 2 of 3 streams"), std::string::npos);
     EXPECT_EQ(ReadFile(folder + "/" + Row(0) + ".wav"), firstWav);
     EXPECT_NE(ReadFile(folder + "/" + Row(2) + ".wav"), "mine");
+}
+
+TEST_F(KestrinScanTest, FlacConvertsEveryStreamIntoAFlacFileAtTheLevelAsked) {
+    InstallRealConverter();
+    const std::string folder = scratch_ / "flac";
+    const Outcome outcome = Run({"--flac", folder, "--flac-level", "0", "-j", "2", container_});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("converted 2 of 3 streams into " + folder), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(DirectoryEntries(folder),
+              (std::vector<std::string>{Row(0) + ".flac", Row(2) + ".flac"}));
+    sx::OutputOptions flac;
+    flac.format = sx::OutputFormat::Flac;
+    flac.flacLevel = 0;
+    for (const std::size_t i : {0, 2}) {
+        const std::vector<std::uint8_t> stream(streams_[i].begin(), streams_[i].end());
+        const std::vector<std::uint8_t> expected = sx::DecodeToMemory(stream, flac).bytes;
+        EXPECT_EQ(ReadFile(folder + "/" + Row(i) + ".flac"),
+                  std::string(expected.begin(), expected.end()));
+    }
+    // Existing FLAC files are skipped as WAV files are.
+    const Outcome again = Run({"--flac", folder, container_});
+    EXPECT_NE(again.err.find("skipped " + Row(0) + ": " + folder + "/" + Row(0) + ".flac exists"),
+              std::string::npos)
+        << again.err;
 }
 
 TEST_F(KestrinScanTest, WavExitsWithZeroWhenEveryStreamConverts) {

@@ -20,8 +20,8 @@ constexpr std::uint64_t kMostFlacFrames = (std::uint64_t{1} << 36) - 1;
 // Samples converted to libFLAC's 32-bit form per call.
 constexpr std::size_t kPieceFrames = 4096;
 
-constexpr std::size_t kMarkerBytes = 4;          // "fLaC"
-constexpr std::size_t kBlockHeaderBytes = 4;     // last flag and type, then a 24-bit length
+constexpr std::size_t kMarkerBytes = 4;       // "fLaC"
+constexpr std::size_t kBlockHeaderBytes = 4;  // last flag and type, then a 24-bit length
 constexpr std::uint8_t kLastBlockFlag = 0x80;
 constexpr std::uint8_t kTypePadding = 1;
 constexpr std::uint8_t kTypeVorbisComment = 4;
@@ -261,9 +261,9 @@ bool FlacWriter::Begin() {
     };
     bool commented = true;
     if (format_.loop) {
-        commented = comment(kLoopComments[0], std::to_string(format_.loop->start)) &&
-                    comment(kLoopComments[1],
-                            std::to_string(format_.loop->end - format_.loop->start));
+        commented =
+            comment(kLoopComments[0], std::to_string(format_.loop->start)) &&
+            comment(kLoopComments[1], std::to_string(format_.loop->end - format_.loop->start));
     }
     const std::uint32_t mask = kWavChannelMasks.at(format_.channels);
     if (commented && mask != 0 && mask != FlacDefaultChannelMask(format_.channels)) {
@@ -278,18 +278,17 @@ bool FlacWriter::Begin() {
     // Every setting that shapes the file is set here (the encoder always computes the MD5
     // signature). The subset that every player streams is kept where the sample rate allows it;
     // a rate beyond the subset gets a file all the same.
-    const bool set =
-        FLAC__stream_encoder_set_channels(e.handle, format_.channels) &&
-        FLAC__stream_encoder_set_bits_per_sample(e.handle, kBitsPerSample) &&
-        FLAC__stream_encoder_set_sample_rate(e.handle, format_.sampleRate) &&
-        FLAC__stream_encoder_set_compression_level(e.handle,
-                                                   std::min(format_.level, kMostFlacLevel)) &&
-        FLAC__stream_encoder_set_streamable_subset(
-            e.handle, FLAC__format_sample_rate_is_subset(format_.sampleRate)) &&
-        FLAC__stream_encoder_set_verify(e.handle, false) &&
-        FLAC__stream_encoder_set_total_samples_estimate(
-            e.handle, std::min(format_.expectedFrames.value_or(0), kMostFlacFrames)) &&
-        FLAC__stream_encoder_set_metadata(e.handle, metadata, 1);
+    const bool set = FLAC__stream_encoder_set_channels(e.handle, format_.channels) &&
+                     FLAC__stream_encoder_set_bits_per_sample(e.handle, kBitsPerSample) &&
+                     FLAC__stream_encoder_set_sample_rate(e.handle, format_.sampleRate) &&
+                     FLAC__stream_encoder_set_compression_level(
+                         e.handle, std::min(format_.level, kMostFlacLevel)) &&
+                     FLAC__stream_encoder_set_streamable_subset(
+                         e.handle, FLAC__format_sample_rate_is_subset(format_.sampleRate)) &&
+                     FLAC__stream_encoder_set_verify(e.handle, false) &&
+                     FLAC__stream_encoder_set_total_samples_estimate(
+                         e.handle, std::min(format_.expectedFrames.value_or(0), kMostFlacFrames)) &&
+                     FLAC__stream_encoder_set_metadata(e.handle, metadata, 1);
     if (!set) {
         return Fail(Problem{Status::FlacSetupFailed});
     }

@@ -22,7 +22,7 @@ namespace sx {
 
 struct FlacFormat {
     std::uint32_t sampleRate = 0;
-    std::uint32_t channels = 0;  // 1 to 6
+    std::uint32_t channels = 0;          // 1 to 6
     unsigned level = kDefaultFlacLevel;  // libFLAC's compression level, 0 to 8
     // The loop for the LOOPSTART and LOOPLENGTH comments; none without one.
     std::optional<LoopPoints> loop;

@@ -21,8 +21,8 @@ struct Reading {
     bool md5Present = false;
 };
 
-FLAC__StreamDecoderReadStatus OnRead(const FLAC__StreamDecoder*, FLAC__byte buffer[],
-                                     size_t* bytes, void* client) {
+FLAC__StreamDecoderReadStatus OnRead(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                     void* client) {
     auto& r = *static_cast<Reading*>(client);
     const std::size_t take = std::min(*bytes, r.bytes.size() - r.at);
     std::memcpy(buffer, r.bytes.data() + r.at, take);
@@ -57,8 +57,9 @@ void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
     } else if (metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
         const auto& comments = metadata->data.vorbis_comment;
         for (std::uint32_t i = 0; i < comments.num_comments; ++i) {
-            r.parsed.comments.emplace_back(reinterpret_cast<const char*>(comments.comments[i].entry),
-                                           comments.comments[i].length);
+            r.parsed.comments.emplace_back(
+                reinterpret_cast<const char*>(comments.comments[i].entry),
+                comments.comments[i].length);
         }
     }
 }
@@ -93,8 +94,8 @@ ParsedFlac ReadFlac(const std::vector<std::uint8_t>& bytes) {
     FLAC__stream_decoder_set_md5_checking(decoder, true);
     FLAC__stream_decoder_set_metadata_respond_all(decoder);
     bool ok = FLAC__stream_decoder_init_stream(decoder, OnRead, nullptr, nullptr, nullptr, nullptr,
-                                               OnWrite, OnMetadata, OnError, &reading) ==
-              FLAC__STREAM_DECODER_INIT_STATUS_OK;
+                                               OnWrite, OnMetadata, OnError,
+                                               &reading) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
     ok = ok && FLAC__stream_decoder_process_until_end_of_stream(decoder);
     ok = ok && FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM;
     // Finishing compares the MD5 signature with the decoded samples.

@@ -20,9 +20,9 @@ struct ParsedFlac {
     std::uint32_t channels = 0;
     std::uint32_t sampleRate = 0;
     std::uint32_t bitsPerSample = 0;
-    std::uint64_t totalSamples = 0;  // STREAMINFO's
-    std::vector<std::int16_t> samples;  // interleaved in the file's channel order
-    std::vector<std::string> comments;  // "NAME=value"
+    std::uint64_t totalSamples = 0;           // STREAMINFO's
+    std::vector<std::int16_t> samples;        // interleaved in the file's channel order
+    std::vector<std::string> comments;        // "NAME=value"
     std::vector<std::uint8_t> metadataTypes;  // the metadata blocks' types, in order
 
     // The value of the first comment of this name; nothing without one.
