@@ -20,6 +20,8 @@ struct CommandLine {
     std::string output;
     bool flac = false;  // -flac <input>: a FLAC file instead of a WAV file
     unsigned flacLevel = kDefaultFlacLevel;
+    // From -loops, -fade, -fadedelay, -ending and -looppoints: -ending plays the stream's ending,
+    // -looppoints keeps the loop points, and any of the other three fades the looped stream out.
     LoopOptions loop;
     std::string error;  // for Action::Wrong: what is wrong, in one line
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ enum class Family {
 };
 
 std::string FamilyName(Family family);
+
+inline void PrintTo(Family family, std::ostream* os) {
+    *os << FamilyName(family);
+}
 
 struct FamilyRecipe {
     Family family = Family::Pcm;
