@@ -37,7 +37,8 @@ struct ParsedScanOptions {
 // "--" ends them, so that a FILE that begins with '-' can be named. At most one of --details,
 // --extract, --wav and --flac; -j only with --wav or --flac, --overwrite only with --extract,
 // --wav or --flac, --flac-level only with --flac; N is a whole number from 1 to kMostJobs,
-// given as "-j N" or "-jN".
+// given as "-j N" or "-jN". The loop options (--loops N, --fade S, --fade-delay S, --ending,
+// --loop-points) go with --wav or --flac, by the converter's rules.
 ParsedScanOptions ParseScanOptions(const std::vector<std::string>& arguments);
 
 inline constexpr unsigned kMostJobs = 256;

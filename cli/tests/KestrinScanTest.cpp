@@ -125,9 +125,9 @@ TEST_F(KestrinScanTest, ListsDetailsAndHelpOnStandardOutput) {
         {"details",
          {"--details", container_},
          {0,
-          Row(0) + "\t" + Offsets(0) + "\t4-bit ADPCM\t2\t22050\t84\n" + Row(1) + "\t" +
-              Offsets(1) + "\t-\t-\t-\t-\n" + Row(2) + "\t" + Offsets(2) +
-              "\tPCM 16-bit LE interleaved\t1\t44100\t-\n",
+          Row(0) + "\t" + Offsets(0) + "\t4-bit ADPCM\t2\t22050\t84\tnone\t-\n" + Row(1) + "\t" +
+              Offsets(1) + "\t-\t-\t-\t-\t-\t-\n" + Row(2) + "\t" + Offsets(2) +
+              "\tPCM 16-bit LE interleaved\t1\t44100\t-\tnone\t-\n",
           notParsed}},
         {"details of a missing file",
          {"--details", scratch_ / "gone"},
@@ -170,6 +170,19 @@ TEST_F(KestrinScanTest, AWrongCommandLineSaysWhatIsWrongAndExitsWithTwo) {
         {{"--flac", "out", "--flac-level", "9", "f"},
          "--flac-level takes a whole number from 0 to 8, not \"9\""},
         {{"--flac", "out", "f", "--flac-level"}, "--flac-level needs a number"},
+        {{"--loops", "2", "f"},
+         "--loops, --fade, --fade-delay, --ending and --loop-points go with --wav or --flac only"},
+        {{"--wav", "out", "--loops", "0", "f"},
+         "--loops takes a number above 0 and at most 1000, not \"0\""},
+        {{"--wav", "out", "--fade-delay", "3601", "f"},
+         "--fade-delay takes a number of seconds from 0 to 3600, not \"3601\""},
+        {{"--wav", "out", "f", "--fade"}, "--fade needs a number of seconds from 0 to 3600"},
+        {{"--wav", "out", "--ending", "--ending", "f"}, "--ending is given twice"},
+        {{"--flac", "out", "--loop-points", "--fade", "1", "f"},
+         "--loop-points cannot be combined with --loops, --fade, --fade-delay or --ending"},
+        {{"--wav", "out", "--ending", "--fade", "1", "f"},
+         "--ending plays the stream's ending without a fade: it takes no --fade or "
+         "--fade-delay"},
         {{"--bogus", "f"}, "unknown option --bogus"},
     };
     for (const Case& c : cases) {
@@ -274,6 +287,52 @@ TEST_F(KestrinScanTest, FlacConvertsEveryStreamIntoAFlacFileAtTheLevelAsked) {
     EXPECT_NE(again.err.find("skipped " + Row(0) + ": " + folder + "/" + Row(0) + ".flac exists"),
               std::string::npos)
         << again.err;
+}
+
+// The loop options reach every converter of the batch; a stream whose loop points are bad is
+// converted once, and the converter's note is told with it.
+TEST_F(KestrinScanTest, LoopOptionsReachTheConverter) {
+    InstallRealConverter();
+    testsupport::StreamRecipe recipe;
+    recipe.channels = 2;
+    recipe.blockCounts = {560, 560};
+    recipe.sampleRate = 22050;
+    recipe.loopStart = 100;
+    recipe.loopEnd = 999;
+    const std::vector<std::uint8_t> looped = testsupport::EncodeStream(recipe).bytes;
+    recipe.loopEnd = 1200;
+    const std::vector<std::uint8_t> bad = testsupport::EncodeStream(recipe).bytes;
+    const std::string container = scratch_ / "music.big";
+    testsupport::WriteFile(
+        container, std::string(looped.begin(), looped.end()) + std::string(bad.begin(), bad.end()));
+    const std::string folder = scratch_ / "looped";
+    const Outcome outcome = Run({"--wav", folder, "--loops", "1.5", "--fade", "0.02",
+                                 "--fade-delay", "0.01", "-j", "1", container});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("converted music.big2.asf (loop points ignored: the loop end 1200 "
+                               "is past the last sample 1119)\n"),
+              std::string::npos)
+        << outcome.err;
+    sx::OutputOptions options;
+    options.loop = {sx::LoopMode::Repeat, 1.5, 0.02, 0.01};
+    const std::vector<std::uint8_t> expected = sx::DecodeToMemory(looped, options).bytes;
+    EXPECT_EQ(ReadFile(folder + "/music.big1.asf.wav"),
+              std::string(expected.begin(), expected.end()));
+    const std::vector<std::uint8_t> once = sx::DecodeToWav(bad).wav;
+    EXPECT_EQ(ReadFile(folder + "/music.big2.asf.wav"), std::string(once.begin(), once.end()));
+
+    // The details show the loop, and why the bad one is ignored.
+    const Outcome details = Run({"--details", container});
+    EXPECT_EQ(details.status, 0);
+    const std::string end = std::to_string(looped.size());
+    const std::string size = std::to_string(looped.size() + bad.size());
+    EXPECT_EQ(details.out, "music.big1.asf\t0\t" + end +
+                               "\t4-bit ADPCM\t2\t22050\t1120\t100-1000\t" +
+                               "0:00.005-0:00.045\nmusic.big2.asf\t" + end + "\t" + size +
+                               "\t4-bit ADPCM\t2\t22050\t1120\tignored\t-\n");
+    EXPECT_EQ(details.err,
+              "kestrin-scan: music.big2.asf: loop points ignored: the loop end 1200 is past the "
+              "last sample 1119\n");
 }
 
 TEST_F(KestrinScanTest, WavExitsWithZeroWhenEveryStreamConverts) {

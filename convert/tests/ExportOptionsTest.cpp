@@ -20,6 +20,7 @@ namespace {
 
 using convert::ExportFormat;
 using convert::ExportOptions;
+using convert::LoopExport;
 
 TEST(ExportOptionsTest, GiveTheConvertersArgumentsAndTheOutputsExtension) {
     struct Row {
@@ -29,19 +30,42 @@ TEST(ExportOptionsTest, GiveTheConvertersArgumentsAndTheOutputsExtension) {
         std::string extension;
     };
     const std::vector<Row> rows{
-        {"default: as the player has always started it", {}, R"(-wave "in.asf" -="o u t.wav")",
+        {"default: as the player has always started it",
+         {},
+         R"(-wave "in.asf" -="o u t.wav")",
          ".wav"},
-        {"flac at the default level", {ExportFormat::Flac, 5}, R"(-flac "in.asf" -="o u t.wav")",
+        {"flac at the default level",
+         {ExportFormat::Flac, 5},
+         R"(-flac "in.asf" -="o u t.wav")",
          ".flac"},
-        {"flac at level 8", {ExportFormat::Flac, 8},
-         R"(-flaclevel 8 -flac "in.asf" -="o u t.wav")", ".flac"},
-        {"a level without flac changes nothing", {ExportFormat::Wav, 0},
-         R"(-wave "in.asf" -="o u t.wav")", ".wav"},
+        {"flac at level 8",
+         {ExportFormat::Flac, 8},
+         R"(-flaclevel 8 -flac "in.asf" -="o u t.wav")",
+         ".flac"},
+        {"a level without flac changes nothing",
+         {ExportFormat::Wav, 0},
+         R"(-wave "in.asf" -="o u t.wav")",
+         ".wav"},
+        {"loops with a fade and its delay",
+         {ExportFormat::Wav, 5, LoopExport::Loops, 2.5, 7.25, 0.5},
+         R"(-loops 2.5 -fade 7.25 -fadedelay 0.5 -wave "in.asf" -="o u t.wav")",
+         ".wav"},
+        {"the ending after the loops, as flac",
+         {ExportFormat::Flac, 2, LoopExport::Ending, 3, 10, 0},
+         R"(-flaclevel 2 -ending -loops 3 -flac "in.asf" -="o u t.wav")",
+         ".flac"},
+        {"loop points kept",
+         {ExportFormat::Wav, 5, LoopExport::KeepLoopPoints},
+         R"(-looppoints -wave "in.asf" -="o u t.wav")",
+         ".wav"},
+        {"once: the loop numbers say nothing",
+         {ExportFormat::Wav, 5, LoopExport::OnePass, 7, 1, 1},
+         R"(-wave "in.asf" -="o u t.wav")",
+         ".wav"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(convert::ConverterParameters("in.asf", "o u t.wav", row.options),
-                  row.parameters);
+        EXPECT_EQ(convert::ConverterParameters("in.asf", "o u t.wav", row.options), row.parameters);
         EXPECT_EQ(convert::OutputExtension(row.options), row.extension);
     }
     EXPECT_EQ(convert::ConverterParameters("in.asf", "o u t.wav"), rows[0].parameters);
@@ -52,7 +76,9 @@ TEST(ExportOptionsTest, AreReadBackAsSavedAndTheirFolderIsMade) {
     const std::string path = home / "config/kestrin/export-options";
     for (const ExportOptions& options :
          {ExportOptions{ExportFormat::Flac, 0}, ExportOptions{ExportFormat::Flac, 8},
-          ExportOptions{ExportFormat::Wav, 3}, ExportOptions{}}) {
+          ExportOptions{ExportFormat::Wav, 3, LoopExport::Loops, 0.1, 3600, 0.001},
+          ExportOptions{ExportFormat::Flac, 5, LoopExport::Ending, 1000, 0, 0},
+          ExportOptions{ExportFormat::Wav, 5, LoopExport::KeepLoopPoints}, ExportOptions{}}) {
         convert::SaveExportOptions(path, options);
         EXPECT_EQ(convert::LoadExportOptions(path), options);
     }
@@ -71,12 +97,28 @@ TEST(ExportOptionsTest, WhatCannotBeReadTakesItsDefault) {
     const std::vector<Row> rows{
         {"empty", "", {}},
         {"only a level", "flac-level=2\n", {ExportFormat::Wav, 2}},
-        {"unknown format and keys", "format=ogg\ncolour=blue\nflac-level=7", {ExportFormat::Wav, 7}},
+        {"unknown format and keys",
+         "format=ogg\ncolour=blue\nflac-level=7",
+         {ExportFormat::Wav, 7}},
         {"level out of range", "format=flac\nflac-level=9\n", {ExportFormat::Flac, 5}},
-        {"level not a number", "format=flac\nflac-level=-1\nflac-level=x\n", {ExportFormat::Flac, 5}},
+        {"level not a number",
+         "format=flac\nflac-level=-1\nflac-level=x\n",
+         {ExportFormat::Flac, 5}},
         {"no line ends and stray bytes", std::string("format=flac\0\xff\x01=\n=\n", 17), {}},
         {"windows line ends", "format=flac\r\nflac-level=1\r\n", {ExportFormat::Flac, 1}},
         {"too large to be ours", "format=flac\n" + std::string(70000, '#'), {}},
+        {"loops",
+         "loop=loops\nloops=3.5\nfade=2\nfade-delay=1\n",
+         {ExportFormat::Wav, 5, LoopExport::Loops, 3.5, 2, 1}},
+        {"loop numbers out of range",
+         "loop=ending\nloops=0\nfade=3601\nfade-delay=-1\n",
+         {ExportFormat::Wav, 5, LoopExport::Ending}},
+        {"loop numbers that are no numbers",
+         "loop=loop-points\nloops=1e2\nfade=nan\nfade-delay=inf\n",
+         {ExportFormat::Wav, 5, LoopExport::KeepLoopPoints}},
+        {"unknown loop choice",
+         "loop=forever\nloops=1000\n",
+         {ExportFormat::Wav, 5, LoopExport::OnePass, 1000}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
