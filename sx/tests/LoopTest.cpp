@@ -47,13 +47,34 @@ const std::vector<CheckCase> kChecks{
     {"OneSampleAtZero", 0, 0, 1000, Kind::Loop, {0, 1}, ""},
     {"StartEqualsEnd", 700, 700, 1000, Kind::Loop, {700, 701}, ""},
     {"EndOnTheLastSample", 0, 999, 1000, Kind::Loop, {0, 1000}, ""},
-    {"EndOnePast", 0, 1000, 1000, Kind::Ignored, {}, "the loop end 1000 is past the last sample 999"},
-    {"EndBeforeStart", 600, 599, 1000, Kind::Ignored, {},
+    {"EndOnePast",
+     0,
+     1000,
+     1000,
+     Kind::Ignored,
+     {},
+     "the loop end 1000 is past the last sample 999"},
+    {"EndBeforeStart",
+     600,
+     599,
+     1000,
+     Kind::Ignored,
+     {},
      "the loop start 600 is after the loop end 599"},
-    {"EmptyStream", 0, 0, 0, Kind::Ignored, {},
+    {"EmptyStream",
+     0,
+     0,
+     0,
+     Kind::Ignored,
+     {},
      "the loop end 0 is past the end of the stream, which has no samples"},
     {"NoTotal", 100, 4999, {}, Kind::Unchecked, {100, 5000}, ""},
-    {"NoTotalEndBeforeStart", 6000, 4999, {}, Kind::Ignored, {},
+    {"NoTotalEndBeforeStart",
+     6000,
+     4999,
+     {},
+     Kind::Ignored,
+     {},
      "the loop start 6000 is after the loop end 4999"},
 };
 
@@ -120,7 +141,7 @@ TEST(LoopFade, GainsAreRoundedOnceToSinglePrecisionAndSamplesTruncated) {
     EXPECT_EQ(Faded(32767, three.At(0)), 32767);
     EXPECT_EQ(Faded(-32768, three.At(1)), -21845);  // -21845.334
     EXPECT_EQ(Faded(100, three.At(2)), 33);
-    EXPECT_EQ(Faded(-2, three.At(2)), 0);  // -0.67 toward zero
+    EXPECT_EQ(Faded(-2, three.At(2)), 0);   // -0.67 toward zero
     EXPECT_EQ(Faded(-3, three.At(2)), -1);  // -1.00000003, rounded to -1
 
     // 10 seconds at 44.1 kHz: from full level down to one step above silence, never rising.
@@ -134,11 +155,26 @@ TEST(LoopFade, GainsAreRoundedOnceToSinglePrecisionAndSamplesTruncated) {
 
 TEST(LoopNumbers, AreDecimalDigitsWithOnePointAtMost) {
     const std::vector<std::pair<std::string, std::optional<double>>> rows{
-        {"2", 2.0},       {"2.5", 2.5},        {".5", 0.5},         {"2.", 2.0},
-        {"0", 0.0},       {"0010", 10.0},      {"3600.000", 3600.0}, {"", std::nullopt},
-        {".", std::nullopt}, {"-1", std::nullopt}, {"+1", std::nullopt}, {"1e3", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt}, {"0x10", std::nullopt}, {"1,5", std::nullopt},
-        {" 2", std::nullopt}, {"2 ", std::nullopt}, {"1..2", std::nullopt}, {"1.2.3", std::nullopt},
+        {"2", 2.0},
+        {"2.5", 2.5},
+        {".5", 0.5},
+        {"2.", 2.0},
+        {"0", 0.0},
+        {"0010", 10.0},
+        {"3600.000", 3600.0},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"1e3", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1,5", std::nullopt},
+        {" 2", std::nullopt},
+        {"2 ", std::nullopt},
+        {"1..2", std::nullopt},
+        {"1.2.3", std::nullopt},
     };
     for (const auto& [text, value] : rows) {
         EXPECT_EQ(ParseLoopNumber(text), value) << '"' << text << '"';

@@ -288,8 +288,7 @@ TEST_P(LoopedOutput, PlaysTheOnePassFramesAsTheRulesSay) {
     const MemoryOutput repeated = DecodeToMemory(stream, repeat);
     ASSERT_EQ(repeated.result.problem.status, Status::Ok) << Describe(repeated.result.problem);
     EXPECT_EQ(repeated.result.loopIgnored, reason);
-    const std::vector<std::int16_t> repeatedSamples =
-        testsupport::ParseWav(repeated.bytes).samples;
+    const std::vector<std::int16_t> repeatedSamples = testsupport::ParseWav(repeated.bytes).samples;
     if (loops) {
         ASSERT_EQ(repeatedSamples.size(), total * kChannels);
         // The seam: after the loop end comes the loop start.
@@ -310,8 +309,7 @@ TEST_P(LoopedOutput, PlaysTheOnePassFramesAsTheRulesSay) {
     const MemoryOutput ended = DecodeToMemory(stream, ending);
     ASSERT_EQ(ended.result.problem.status, Status::Ok) << Describe(ended.result.problem);
     EXPECT_EQ(ended.result.loopIgnored, reason);
-    EXPECT_EQ(testsupport::ParseWav(ended.bytes).samples,
-              loops ? WithEnding(once, loop, 3) : once);
+    EXPECT_EQ(testsupport::ParseWav(ended.bytes).samples, loops ? WithEnding(once, loop, 3) : once);
 
     // The stream once with its loop points in a sampler chunk.
     const MemoryOutput kept = DecodeToMemory(stream, WithLoop(LoopMode::KeepPoints, 2));
@@ -355,18 +353,18 @@ TEST(LoopPointsInTheFile, TheSamplerChunkHoldsTheseBytes) {
     // After the 12-byte RIFF header and the 24-byte plain "fmt " chunk.
     const std::vector<std::uint8_t> chunk(kept.bytes.begin() + 36, kept.bytes.begin() + 36 + 68);
     const std::vector<std::uint8_t> expected{
-        's', 'm', 'p', 'l', 60, 0, 0, 0,  //
-        0, 0, 0, 0,                       // manufacturer
-        0, 0, 0, 0,                       // product
-        0x27, 0xB1, 0, 0,                 // 45351 ns a sample at 22050 Hz
-        60, 0, 0, 0,                      // MIDI unity note
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // pitch fraction, SMPTE format and offset
-        1, 0, 0, 0,                          // one loop
-        0, 0, 0, 0,                          // no sampler data
-        0, 0, 0, 0, 0, 0, 0, 0,              // cue point 0, forward
-        0xFD, 0x03, 0, 0,                    // start 1021
-        0xB7, 0x0B, 0, 0,                    // end 2999, inclusive
-        0, 0, 0, 0, 0, 0, 0, 0,              // fraction, endless
+        's',  'm',  'p', 'l', 60, 0, 0, 0,              //
+        0,    0,    0,   0,                             // manufacturer
+        0,    0,    0,   0,                             // product
+        0x27, 0xB1, 0,   0,                             // 45351 ns a sample at 22050 Hz
+        60,   0,    0,   0,                             // MIDI unity note
+        0,    0,    0,   0,   0,  0, 0, 0, 0, 0, 0, 0,  // pitch fraction, SMPTE format and offset
+        1,    0,    0,   0,                             // one loop
+        0,    0,    0,   0,                             // no sampler data
+        0,    0,    0,   0,   0,  0, 0, 0,              // cue point 0, forward
+        0xFD, 0x03, 0,   0,                             // start 1021
+        0xB7, 0x0B, 0,   0,                             // end 2999, inclusive
+        0,    0,    0,   0,   0,  0, 0, 0,              // fraction, endless
     };
     EXPECT_EQ(chunk, expected);
     EXPECT_EQ(std::string(kept.bytes.begin() + 104, kept.bytes.begin() + 108), "data");
@@ -380,8 +378,8 @@ TEST(LoopPointsInTheFile, TheSamplerChunkHoldsTheseBytes) {
     EXPECT_EQ(std::vector<std::uint8_t>(cut.bytes.begin() + 40, cut.bytes.begin() + 44),
               (std::vector<std::uint8_t>{60, 0, 0, 0}));
     EXPECT_FALSE(SamplerOf(cut.bytes).present);
-    EXPECT_EQ(cut.result.loopIgnored, "the loop end 2999 is past the last sample " +
-                                          Number(cut.result.decodedFrames - 1));
+    EXPECT_EQ(cut.result.loopIgnored,
+              "the loop end 2999 is past the last sample " + Number(cut.result.decodedFrames - 1));
     EXPECT_TRUE(testsupport::ParseWav(cut.bytes).valid);
 }
 
