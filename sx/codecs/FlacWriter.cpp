@@ -307,19 +307,26 @@ bool FlacWriter::Write(const std::int16_t* samples, std::size_t frames) {
     Encoder& e = *encoder_;
     const std::size_t channels = format_.channels;
     const auto& order = kWavChannelOrder.at(channels);
-    e.samples.resize(std::min(frames, kPieceFrames) * channels);
+    // One array per channel, in FLAC's order: the encoder works on channels apart, so it need
+    // not take the interleaved frames apart again.
+    e.samples.resize(kPieceFrames * channels);
+    std::array<const FLAC__int32*, kWavChannelOrder.size()> planes{};
+    for (std::size_t ch = 0; ch < channels; ++ch) {
+        planes[ch] = e.samples.data() + ch * kPieceFrames;
+    }
     while (frames > 0) {
         const std::size_t piece = std::min(frames, kPieceFrames);
-        FLAC__int32* out = e.samples.data();
-        for (std::size_t f = 0; f < piece; ++f, samples += channels) {
-            for (std::size_t ch = 0; ch < channels; ++ch) {
-                *out++ = samples[order[ch]];
+        for (std::size_t ch = 0; ch < channels; ++ch) {
+            FLAC__int32* out = e.samples.data() + ch * kPieceFrames;
+            const std::int16_t* in = samples + order[ch];
+            for (std::size_t f = 0; f < piece; ++f, in += channels) {
+                out[f] = *in;
             }
         }
-        if (!FLAC__stream_encoder_process_interleaved(e.handle, e.samples.data(),
-                                                      static_cast<uint32_t>(piece))) {
+        if (!FLAC__stream_encoder_process(e.handle, planes.data(), static_cast<uint32_t>(piece))) {
             return Fail(Failure());
         }
+        samples += piece * channels;
         frames_ += piece;
         frames -= piece;
     }
