@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "sx/Status.h"
 
@@ -46,9 +45,6 @@ class AudioWriter {
     // Why Begin, Write or Finish returned false: Status::WriteError when the sink refused the
     // bytes, or a problem of the format's own.
     virtual Problem Failure() const { return Problem{Status::WriteError}; }
-    // The loop that the file names (a WAV file's sampler chunk, a FLAC file's loop comments),
-    // once Finish has decided whether it fits what was written; nothing when it names none.
-    virtual std::optional<LoopPoints> LoopKept() const { return std::nullopt; }
 };
 
 }  // namespace sx

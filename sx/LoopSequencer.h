@@ -50,10 +50,6 @@ class LoopSequencer {
     std::uint64_t Taken() const { return taken_; }
     // True when the writer holds all it can.
     bool Capped() const;
-    // True once the loop end was decoded and the repeats written.
-    bool LoopEndReached() const { return loopEndReached_; }
-    // False after End when the loop was not used after all: the stream ended before its end.
-    bool LoopUsed() const { return plan_.mode != LoopMode::Once; }
     Problem Failure() const { return failure_; }
 
   private:

@@ -80,7 +80,9 @@ class WavWriter final : public AudioWriter {
     std::uint64_t FramesWritten() const override { return frames_; }
     // The most frames the 32-bit sizes of a WAV file allow.
     std::uint64_t MaxFrames() const override;
-    std::optional<LoopPoints> LoopKept() const override;
+    // The loop that the file names, when it fits the frames written: none after a cut short
+    // of its end.
+    std::optional<LoopPoints> LoopKept() const;
 
   private:
     ByteSink& sink_;

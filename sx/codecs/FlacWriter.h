@@ -53,7 +53,9 @@ class FlacWriter final : public AudioWriter {
     // The most frames STREAMINFO's 36-bit total holds.
     std::uint64_t MaxFrames() const override;
     Problem Failure() const override;
-    std::optional<LoopPoints> LoopKept() const override;
+    // The loop that the file names, when it fits the frames written: none after a cut short
+    // of its end.
+    std::optional<LoopPoints> LoopKept() const;
 
   private:
     struct Encoder;
