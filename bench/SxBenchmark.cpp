@@ -9,9 +9,14 @@
 // 1-minute run before each long one shows whether the peak grows with the stream's length. The
 // decode alone is timed as the best of three runs; decoding into a WAV file once.
 //
+// The output formats and loops are measured apart (MeasureExports, at the end): FLAC against
+// WAV, and a looped export against the one-pass conversion of the same output length.
+//
 // Run: build/bin/kestrin-sx-benchmark [minutes, default 10] [directory for the files, default
-// the system's temporary directory] [a part of the codec names to run, default all]
+// the system's temporary directory] [a part of the codec names to run, default all; "export"
+// for the output formats and loops alone]
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +36,7 @@
 #include "sx/codecs/Decoder.h"
 #include "sx/program/InputFile.h"
 #include "sx/program/OutputFile.h"
+#include "sx/program/SpillFile.h"
 #include "tests/support/sx/MicroTalkTestEncoder.h"
 #include "tests/support/sx/MpegStreamBuilder.h"
 #include "tests/support/sx/MpegTestEncoders.h"
@@ -66,14 +72,20 @@ void Write(std::ofstream& file, const std::uint8_t* bytes, std::size_t size) {
 }
 
 // Writes a stream of `total` samples per channel to `path`: the encoded stream's header block
-// (which states `total`), then its data blocks over and over, then the end block.
-void WriteStream(const fs::path& path, StreamKind kind, std::uint32_t total) {
+// (which states `total`, and the loop when there is one), then its data blocks over and over,
+// then the end block.
+void WriteStream(const fs::path& path, StreamKind kind, std::uint32_t total,
+                 std::optional<sx::LoopPoints> loop = std::nullopt) {
     testsupport::StreamRecipe recipe;
     recipe.kind = kind;
     recipe.channels = kChannels;
     recipe.blockCounts.assign(kBlocksEncoded, kBlockSamples);
     recipe.sampleRate = kRate;
     recipe.totalOverride = total;
+    if (loop) {
+        recipe.loopStart = static_cast<std::uint32_t>(loop->start);
+        recipe.loopEnd = static_cast<std::uint32_t>(loop->end - 1);
+    }
     const std::vector<std::uint8_t> stream = testsupport::EncodeStream(recipe).bytes;
 
     // Block by block, by the little-endian sizes the encoder writes.
@@ -351,6 +363,164 @@ void Measure(const Codec& codec, double minutes, const fs::path& dir) {
     fs::remove(wav);
 }
 
+// ---- Output formats and loops -------------------------------------------------------------
+//
+// FLAC against WAV, time and size: the 5-minute stereo stream of the format's main codec (4-bit
+// ADPCM R2, 44.1 kHz) at levels 0, 5 and 8, and a 1-minute stream of each codec family at level
+// 5. Each output goes to a file through the converter's own output path; the time is the best
+// of three, and the processor time of this one thread is printed beside it (libFLAC encodes on
+// one core). Goal: FLAC level 5 at 300x real time or more.
+//
+// A looped export, 2 loops and a 10 s fade, of the 5-minute stream whose loop runs from 0:30 to
+// its end (30 + 2 x 270 + 10 = 580 s out), against the one-pass conversion of a 580-second
+// stream of the same codec. Goal: at most 1.5 times the one-pass time. The same with a loop
+// body longer than memory keeps (12 minutes at 44.1 kHz stereo, 127 MB), which goes through a
+// temporary file: its peak memory must stay near the short loop's.
+
+struct ExportTiming {
+    double seconds = 1e9;     // the best of the runs
+    double cpuSeconds = 0;    // of that run
+    std::uint64_t bytes = 0;  // of the output file
+    double peakMegabytes = 0;
+};
+
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+ExportTiming TimeExport(const fs::path& stream, const fs::path& out, sx::OutputOptions options,
+                        int runs) {
+    ExportTiming timing;
+    std::string spillError;
+    options.spill = [&]() -> std::unique_ptr<sx::FrameStore> {
+        auto spill = std::make_unique<sx::SpillFile>(out.parent_path(), spillError);
+        return spill->IsOpen() ? std::move(spill) : nullptr;
+    };
+    for (int run = 0; run < runs; ++run) {
+        ResetPeakMemory();
+        const double cpuBefore = ProcessorSeconds();
+        sx::DecodeResult result;
+        const double seconds = Seconds([&] {
+            sx::FileSource source(stream);
+            sx::OutputFile output(out);
+            result = sx::DecodeStream(source, output, options);
+            output.Commit();
+        });
+        const double cpu = ProcessorSeconds() - cpuBefore;
+        if (result.problem.status != sx::Status::Ok) {
+            std::printf("export failed: %s %s\n", sx::Describe(result.problem).c_str(),
+                        spillError.c_str());
+            std::exit(1);
+        }
+        timing.peakMegabytes = std::max(timing.peakMegabytes, PeakMegabytes());
+        if (seconds < timing.seconds) {
+            timing.seconds = seconds;
+            timing.cpuSeconds = cpu;
+        }
+        timing.bytes = fs::file_size(out);
+    }
+    fs::remove(out);
+    return timing;
+}
+
+sx::OutputOptions FlacAt(unsigned level) {
+    sx::OutputOptions options;
+    options.format = sx::OutputFormat::Flac;
+    options.flacLevel = level;
+    return options;
+}
+
+void PrintExport(const char* what, const ExportTiming& timing, double audioSeconds) {
+    std::printf(
+        "  %-34s %6.3f s = %6.0fx real time (processor %6.3f s)  %7.1f MB  peak RSS %5.1f MB\n",
+        what, timing.seconds, audioSeconds / timing.seconds, timing.cpuSeconds,
+        double(timing.bytes) / 1e6, timing.peakMegabytes);
+}
+
+const Codec& CodecNamed(const std::string& name) {
+    for (const Codec& codec : kCodecs) {
+        if (name == codec.name) {
+            return codec;
+        }
+    }
+    std::printf("no codec %s\n", name.c_str());
+    std::exit(1);
+}
+
+void MeasureFlac(const fs::path& dir) {
+    const fs::path stream = dir / "kestrin_sx_benchmark_export.asf";
+    const fs::path out = dir / "kestrin_sx_benchmark_export.out";
+    std::printf("FLAC against WAV, to a file, best of %d\n", kRuns);
+    {
+        const Codec& codec = CodecNamed("4-bit ADPCM R2");
+        const auto total = static_cast<std::uint32_t>(5 * 60 * codec.rate);
+        WriteApart(codec, stream, total);
+        std::printf(" %s, %d ch %u Hz, 5 min:\n", codec.name, codec.channels, codec.rate);
+        PrintExport("WAV", TimeExport(stream, out, {}, kRuns), 300);
+        for (const unsigned level : {0u, 5u, 8u}) {
+            const std::string what = "FLAC level " + std::to_string(level);
+            PrintExport(what.c_str(), TimeExport(stream, out, FlacAt(level), kRuns), 300);
+        }
+    }
+    for (const char* name : {"PCM 16-bit interleaved", "4-bit ADPCM stereo-packed", "DVI/IMA ADPCM",
+                             "PS-ADPCM", "MPEG Layer II", "MicroTalk 10:1"}) {
+        const Codec& codec = CodecNamed(name);
+        WriteApart(codec, stream, 60 * codec.rate);
+        std::printf(" %s, %d ch %u Hz, 1 min:\n", codec.name, codec.channels, codec.rate);
+        PrintExport("WAV", TimeExport(stream, out, {}, kRuns), 60);
+        PrintExport("FLAC level 5", TimeExport(stream, out, FlacAt(5), kRuns), 60);
+    }
+    fs::remove(stream);
+}
+
+void MeasureLoops(const fs::path& dir) {
+    const fs::path stream = dir / "kestrin_sx_benchmark_export.asf";
+    const fs::path out = dir / "kestrin_sx_benchmark_export.out";
+    sx::OutputOptions looped;
+    looped.loop.mode = sx::LoopMode::Repeat;  // 2 loops, 10 s of fade
+    std::printf(
+        "Looped export (2 loops + 10 s fade) against one pass of the same length, WAV "
+        "file, best of %d\n",
+        kRuns);
+    struct Case {
+        const char* name;
+        std::uint32_t minutes;
+        std::uint32_t loopStartSeconds;
+    };
+    for (const Case& c : {Case{"5-minute stream, loop 0:30 to 5:00", 5, 30},
+                          Case{"12-minute stream, loop 0:00 to 12:00 (file)", 12, 0}}) {
+        const std::uint32_t total = c.minutes * 60 * kRate;
+        const sx::LoopPoints loop{std::uint64_t{c.loopStartSeconds} * kRate, total};
+        const sx::LoopPlan plan = sx::PlanLoop(looped.loop, loop, kRate);
+        const double outSeconds = double(plan.total) / kRate;
+        if (fork() == 0) {
+            WriteStream(stream, StreamKind::AdpcmR2, total, loop);
+            std::_Exit(0);
+        }
+        wait(nullptr);
+        std::printf(" %s, %.0f s out:\n", c.name, outSeconds);
+        const ExportTiming loopTiming = TimeExport(stream, out, looped, kRuns);
+        PrintExport("looped", loopTiming, outSeconds);
+        if (fork() == 0) {
+            WriteStream(stream, StreamKind::AdpcmR2, static_cast<std::uint32_t>(plan.total));
+            std::_Exit(0);
+        }
+        wait(nullptr);
+        const ExportTiming once = TimeExport(stream, out, {}, kRuns);
+        PrintExport("one pass of the same length", once, outSeconds);
+        std::printf("  ratio %.2f (goal <= 1.5)\n", loopTiming.seconds / once.seconds);
+    }
+    fs::remove(stream);
+}
+
+void MeasureExports(const fs::path& dir) {
+    MeasureFlac(dir);
+    MeasureLoops(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -371,6 +541,9 @@ int main(int argc, char** argv) {
         }
         Measure(codec, 1.0, dir);  // shorter stream first: the peak must not rise with length
         Measure(codec, minutes, dir);
+    }
+    if (only.empty() || only == "export") {
+        MeasureExports(dir);
     }
     return 0;
 }

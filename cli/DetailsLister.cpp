@@ -8,6 +8,26 @@
 
 namespace cli {
 
+namespace {
+
+// The loop's columns: its samples, start and end (the first sample after it), and its times;
+// "none" or "ignored" and "-" without one.
+std::string LoopColumns(const convert::StreamDetails& details) {
+    switch (details.loop) {
+        case convert::StreamDetails::LoopState::None:
+            return "none\t-";
+        case convert::StreamDetails::LoopState::Ignored:
+            return "ignored\t-";
+        case convert::StreamDetails::LoopState::Loop:
+            break;
+    }
+    return std::to_string(details.loopStart) + "-" + std::to_string(details.loopEnd) + "\t" +
+           convert::FormatLength(details.loopStart, details.sampleRate) + "-" +
+           convert::FormatLength(details.loopEnd, details.sampleRate);
+}
+
+}  // namespace
+
 int ListDetails(const std::string& path, std::ostream& out, std::ostream& err) {
     try {
         const std::string fileName = platform::ExtractFileName(path);
@@ -24,8 +44,13 @@ int ListDetails(const std::string& path, std::ostream& out, std::ostream& err) {
                 } else {
                     out << '-';
                 }
+                out << '\t' << LoopColumns(details);
+                if (details.loop == convert::StreamDetails::LoopState::Ignored) {
+                    err << "kestrin-scan: " << row
+                        << ": loop points ignored: " << details.loopReason << '\n';
+                }
             } else {
-                out << "-\t-\t-\t-";
+                out << "-\t-\t-\t-\t-\t-";
                 err << "kestrin-scan: " << row << ": header not readable: " << details.reason
                     << '\n';
             }

@@ -6,8 +6,9 @@
 // streams. A failure prints its text to standard error and exits with 1 (the lines printed
 // before it stay, without the count); a wrong command line exits with 2.
 //
-// --details, --extract and --wav (see ScanUsage) list what each stream's header says, write each
-// stream to a file of its own, or convert each with the converter beside this program. SIGINT
+// --details, --extract and --wav or --flac (see ScanUsage) list what each stream's header says,
+// write each stream to a file of its own, or convert each with the converter beside this
+// program. SIGINT
 // and SIGTERM stop an extraction or a conversion cleanly: no partial file is left, and the exit
 // status is 128 plus the signal's number.
 
@@ -67,6 +68,7 @@ int Run(const cli::ScanOptions& options) {
             request.temporaryParent = TemporaryParent();
             request.jobs = options.jobs != 0 ? options.jobs : convert::DefaultParallelRuns();
             request.overwrite = options.overwrite;
+            request.exportOptions = options.exportOptions;
             const cli::ProgressForm form = platform::StandardErrorIsTerminal()
                                                ? cli::ProgressForm::Bar
                                                : cli::ProgressForm::Lines;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/ExportOptions.h"
+
 namespace cli {
 
 // What kestrin-scan is asked to do.
@@ -11,7 +13,7 @@ enum class ScanAction {
     List,     // kestrin-scan FILE
     Details,  // kestrin-scan --details FILE
     Extract,  // kestrin-scan --extract DIR [--overwrite] FILE
-    Wav,      // kestrin-scan --wav DIR [-j N] [--overwrite] FILE
+    Wav,      // kestrin-scan --wav DIR [-j N] [--overwrite] FILE, or --flac DIR the same
     Help,     // kestrin-scan --help
     Version,  // kestrin-scan --version
 };
@@ -22,6 +24,8 @@ struct ScanOptions {
     std::string folder;  // Extract and Wav
     unsigned jobs = 0;   // Wav: converters at once; 0 for the default (the processors)
     bool overwrite = false;
+    // Wav: the outputs' format (FLAC with --flac and its level) and the converter's options.
+    convert::ExportOptions exportOptions{};
 };
 
 // The command line parsed, or what is wrong with it (one line, for "kestrin-scan: <error>").
@@ -32,8 +36,10 @@ struct ParsedScanOptions {
 
 // Parses the arguments after the program's name. Options may come in any order before FILE;
 // "--" ends them, so that a FILE that begins with '-' can be named. At most one of --details,
-// --extract and --wav; -j only with --wav, --overwrite only with --extract or --wav; N is a
-// whole number from 1 to kMostJobs, given as "-j N" or "-jN".
+// --extract, --wav and --flac; -j only with --wav or --flac, --overwrite only with --extract,
+// --wav or --flac, --flac-level only with --flac; N is a whole number from 1 to kMostJobs,
+// given as "-j N" or "-jN". The loop options (--loops N, --fade S, --fade-delay S, --ending,
+// --loop-points) go with --wav or --flac, by the converter's rules.
 ParsedScanOptions ParseScanOptions(const std::vector<std::string>& arguments);
 
 inline constexpr unsigned kMostJobs = 256;

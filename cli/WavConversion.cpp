@@ -105,6 +105,7 @@ int ConvertToWav(const WavRequest& request, std::ostream& err, ProgressForm form
         settings.parallelRuns = request.jobs;
         settings.existing = request.overwrite ? convert::ExistingOutputChoice::OverwriteAll
                                               : convert::ExistingOutputChoice::SkipExisting;
+        settings.exportOptions = request.exportOptions;
         convert::BatchConversion batch(std::move(settings));
         for (bool more = true; more;) {
             if (stop()) {

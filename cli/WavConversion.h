@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "convert/ExportOptions.h"
+
 namespace cli {
 
 struct WavRequest {
@@ -13,6 +15,7 @@ struct WavRequest {
     std::string temporaryParent;  // where the batch makes its private folder
     unsigned jobs = 1;
     bool overwrite = false;
+    convert::ExportOptions exportOptions{};  // the outputs' format, WAV by default
 };
 
 // How the progress is shown on err.
@@ -21,7 +24,8 @@ enum class ProgressForm {
     Lines,  // anything else: one line per stream as it is done
 };
 
-// Scans request.file and converts every stream to <folder>/<row name>.wav with the batch
+// Scans request.file and converts every stream to <folder>/<row name>.wav (or .flac, as
+// request.exportOptions say) with the batch
 // conversion, request.jobs converters at once, reporting on err as form says and ending with a
 // summary in which every failure is listed with its reason. Outputs that exist are skipped
 // unless request.overwrite. Once stop answers true, starts no further converter, ends the

@@ -37,15 +37,17 @@ unsigned DefaultParallelRuns() {
     return platform::ProcessorCount();
 }
 
-std::string BatchOutputPath(const std::string& folder, const BatchRow& row) {
-    return platform::WithTrailingSlash(folder) + row.name + ".wav";
+std::string BatchOutputPath(const std::string& folder, const BatchRow& row,
+                            const std::string& extension) {
+    return platform::WithTrailingSlash(folder) + row.name + extension;
 }
 
 std::vector<std::size_t> ExistingOutputs(const std::string& folder,
-                                         const std::vector<BatchRow>& rows) {
+                                         const std::vector<BatchRow>& rows,
+                                         const std::string& extension) {
     std::vector<std::size_t> existing;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (platform::FileVersionOf(BatchOutputPath(folder, rows[i]))) {
+        if (platform::FileVersionOf(BatchOutputPath(folder, rows[i], extension))) {
             existing.push_back(i);
         }
     }
@@ -61,7 +63,8 @@ BatchConversion::BatchConversion(BatchSettings settings)
     platform::ForceDirectories(settings_.outputFolder, kSharedFolderMode);
     outputs_.reserve(settings_.rows.size());
     for (std::size_t i = 0; i < settings_.rows.size(); ++i) {
-        outputs_.push_back(BatchOutputPath(settings_.outputFolder, settings_.rows[i]));
+        outputs_.push_back(BatchOutputPath(settings_.outputFolder, settings_.rows[i],
+                                           OutputExtension(settings_.exportOptions)));
         if (settings_.existing == ExistingOutputChoice::SkipExisting &&
             platform::FileVersionOf(outputs_.back())) {
             Settle(i, {RowOutcome::Skipped, ""});
@@ -182,9 +185,11 @@ void BatchConversion::Launch(std::unique_ptr<Run> run) {
     const std::string& output = outputs_[run->row];
     run->older = platform::FileVersionOf(output);
     // The converter's own argument form, as the convert command starts it: full paths.
-    run->converter = std::make_unique<platform::ChildProcess>(
-        settings_.converterPath,
-        platform::SplitCommandLine(ConverterParameters(run->input, output)), std::nullopt);
+    run->converter =
+        std::make_unique<platform::ChildProcess>(settings_.converterPath,
+                                                 platform::SplitCommandLine(ConverterParameters(
+                                                     run->input, output, settings_.exportOptions)),
+                                                 std::nullopt);
     if (!run->converter->Started()) {
         platform::DeleteFile(run->input);
         Settle(run->row,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/ExportOptions.h"
 #include "convert/StreamCopier.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/system/ChildProcess.h"
@@ -38,18 +39,22 @@ struct BatchSettings {
     // The most converters that run at once; 0 counts as 1.
     unsigned parallelRuns = 1;
     ExistingOutputChoice existing = ExistingOutputChoice::SkipExisting;
+    // The outputs' format and what the converter is asked to do with them.
+    ExportOptions exportOptions{};
 };
 
 // The number of processors this process may run on, at least 1: the default bound of a batch.
 unsigned DefaultParallelRuns();
 
-// The output of row in folder: <folder>/<row name>.wav.
-std::string BatchOutputPath(const std::string& folder, const BatchRow& row);
+// The output of row in folder: <folder>/<row name>.wav, or with another extension (".flac").
+std::string BatchOutputPath(const std::string& folder, const BatchRow& row,
+                            const std::string& extension = ".wav");
 
 // The indices of the rows whose output exists already, for the one question to the user
 // before a batch starts.
 std::vector<std::size_t> ExistingOutputs(const std::string& folder,
-                                         const std::vector<BatchRow>& rows);
+                                         const std::vector<BatchRow>& rows,
+                                         const std::string& extension = ".wav");
 
 enum class RowOutcome {
     Waiting,

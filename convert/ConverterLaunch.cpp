@@ -9,7 +9,17 @@
 namespace convert {
 
 std::string ConverterParameters(const std::string& input, const std::string& output) {
-    return "-wave \"" + platform::EscapeForQuotes(input) + "\" -=\"" +
+    return ConverterParameters(input, output, ExportOptions{});
+}
+
+std::string ConverterParameters(const std::string& input, const std::string& output,
+                                const ExportOptions& options) {
+    // The options' own arguments hold no blanks or quotes.
+    std::string text;
+    for (const std::string& argument : ConverterOptions(options)) {
+        text += argument + " ";
+    }
+    return text + InputOption(options) + " \"" + platform::EscapeForQuotes(input) + "\" -=\"" +
            platform::EscapeForQuotes(output) + "\"";
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "convert/CommandHost.h"
+#include "convert/ExportOptions.h"
 #include "convert/WorkingFolders.h"
 #include "platform/system/ChildProcess.h"
 
@@ -25,6 +26,10 @@ enum class LaunchForm {
 // backslashes before them, are escaped so that the converter receives exactly the names given
 // (its arguments are -wave, input, and -= joined to output); other names appear as they are.
 std::string ConverterParameters(const std::string& input, const std::string& output);
+// The same with the export options' arguments before them, and their input option in place of
+// -wave; the default options give the text above.
+std::string ConverterParameters(const std::string& input, const std::string& output,
+                                const ExportOptions& options);
 
 // Starts sx.exe from folders.converter on input and output, named as form wants them, and
 // returns the converter while it runs, for the caller to wait for. A converter that cannot be

@@ -7,6 +7,7 @@
 #include "platform/files/Streams.h"
 #include "sx/CodecTable.h"
 #include "sx/HeaderParser.h"
+#include "sx/Loop.h"
 #include "sx/Status.h"
 
 namespace convert {
@@ -83,6 +84,21 @@ StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t 
     details.channels = header.info.channels;
     details.sampleRate = header.info.sampleRate;
     details.samples = header.info.totalSamples;
+    const sx::LoopCheck loop = sx::CheckLoop(header.info);
+    switch (loop.kind) {
+        case sx::LoopCheck::Kind::None:
+            break;
+        case sx::LoopCheck::Kind::Loop:
+        case sx::LoopCheck::Kind::Unchecked:
+            details.loop = StreamDetails::LoopState::Loop;
+            details.loopStart = loop.points.start;
+            details.loopEnd = loop.points.end;
+            break;
+        case sx::LoopCheck::Kind::Ignored:
+            details.loop = StreamDetails::LoopState::Ignored;
+            details.loopReason = loop.reason;
+            break;
+    }
     return details;
 }
 
@@ -118,6 +134,21 @@ std::string DescribeStream(const StreamDetails& details) {
     text += "Size: " + std::to_string(details.sizeBytes) + " bytes\n";
     text += "Start offset: " + std::to_string(details.start) + "\n";
     return text;
+}
+
+std::string DescribeLoop(const StreamDetails& details) {
+    switch (details.loop) {
+        case StreamDetails::LoopState::None:
+            break;
+        case StreamDetails::LoopState::Loop:
+            return "Loop: " + FormatLength(details.loopStart, details.sampleRate) + " to " +
+                   FormatLength(details.loopEnd, details.sampleRate) + " (from sample " +
+                   std::to_string(details.loopStart) + ", " +
+                   std::to_string(details.loopEnd - details.loopStart) + " samples long)\n";
+        case StreamDetails::LoopState::Ignored:
+            return "Loop: ignored (" + details.loopReason + ")\n";
+    }
+    return "Loop: none\n";
 }
 
 }  // namespace convert

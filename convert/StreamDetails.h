@@ -21,6 +21,15 @@ struct StreamDetails {
     std::optional<std::uint32_t> samples;
     std::uint64_t sizeBytes = 0;  // end - start
     std::uint64_t start = 0;
+    // The loop that the header names, by the converter's own rules: none (no loop end, or the
+    // end that says "no loop"), a loop [loopStart, loopEnd) (checked against the sample count
+    // when the header gives one), or loop points that name no loop inside the stream, with the
+    // reason.
+    enum class LoopState { None, Loop, Ignored };
+    LoopState loop = LoopState::None;
+    std::uint64_t loopStart = 0;
+    std::uint64_t loopEnd = 0;  // the first sample after the loop
+    std::string loopReason;     // Ignored: why
 };
 
 // Reads the header block at the start of the stream that occupies [start, end) of the container
@@ -50,5 +59,11 @@ std::string FormatLength(std::uint64_t samples, std::uint32_t rate);
 //   Size: <n> bytes
 //   Start offset: <n>
 std::string DescribeStream(const StreamDetails& details);
+
+// The line that describes the stream's loop, ended by '\n', for a header that was parsed:
+//   Loop: <m:ss.mmm> to <m:ss.mmm> (from sample <start>, <length> samples long)
+//   Loop: none
+//   Loop: ignored (<reason>)
+std::string DescribeLoop(const StreamDetails& details);
 
 }  // namespace convert

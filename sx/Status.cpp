@@ -81,6 +81,18 @@ constexpr std::array kStatusTexts{
                "the stream's blocks end after %llu samples, before the total its header gives"},
     StatusText{Status::WavSizeLimit, true, kPlain,
                "the output reached the largest size a WAV file can hold; cut after %llu samples"},
+    StatusText{Status::LoopStoreFailed, false, kPlain,
+               "the loop body could not be kept for its repeats"},
+    StatusText{Status::LoopedOutputTooLong, false, kPlain,
+               "the looped output would hold %llu samples, more than the output format can hold"},
+    StatusText{Status::FlacSampleRate, false, kPlain,
+               "a FLAC file cannot hold the sample rate %llu Hz"},
+    StatusText{Status::FlacSetupFailed, false, kPlain,
+               "the FLAC encoder (libFLAC) refused its settings (initialisation status %llu)"},
+    StatusText{Status::FlacOutOfMemory, false, kPlain,
+               "the FLAC encoder (libFLAC) ran out of memory"},
+    StatusText{Status::FlacEncoderFailed, false, kPlain,
+               "the FLAC encoder (libFLAC) failed (encoder state %llu)"},
 };
 
 constexpr bool TableFollowsEnum() {
@@ -89,7 +101,7 @@ constexpr bool TableFollowsEnum() {
             return false;
         }
     }
-    return kStatusTexts.back().status == Status::WavSizeLimit;
+    return kStatusTexts.back().status == Status::FlacEncoderFailed;
 }
 static_assert(TableFollowsEnum(), "kStatusTexts must list every status once, in enum order");
 

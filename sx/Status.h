@@ -46,6 +46,13 @@ enum class Status {
     L3FrameCorrupt,
     FewerSamplesThanHeader,
     WavSizeLimit,
+    // Failures of the output: nothing usable was written.
+    LoopStoreFailed,
+    LoopedOutputTooLong,
+    FlacSampleRate,
+    FlacSetupFailed,
+    FlacOutOfMemory,
+    FlacEncoderFailed,
 };
 
 // True for the statuses after which the samples decoded so far are still written out.

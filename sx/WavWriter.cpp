@@ -16,6 +16,10 @@ constexpr std::size_t kBytesPerSample = 2;
 constexpr std::size_t kPlainFmtBytes = 16;
 constexpr std::size_t kExtensibleFmtBytes = 40;
 constexpr std::uint16_t kExtensionBytes = 22;
+// The sampler chunk: nine fields, then one loop of six.
+constexpr std::uint32_t kSamplerBytes = 60;
+constexpr std::uint32_t kMidiUnityNote = 60;
+constexpr std::uint64_t kNanosecondsPerSecond = 1'000'000'000;
 // The PCM sub-format GUID, as it is stored in the file.
 constexpr std::array<std::uint8_t, 16> kSubFormatPcm{
     0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -40,6 +44,35 @@ void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.insert(out.end(), bytes, bytes + 4);
 }
 
+// A sampler chunk with one endless forward loop; its end is inclusive there.
+void AppendSampler(std::vector<std::uint8_t>& out, const WavFormat& format, bool kept) {
+    const std::size_t at = out.size();
+    AppendId(out, "smpl");
+    AppendU32(out, kSamplerBytes);
+    AppendU32(out, 0);  // manufacturer
+    AppendU32(out, 0);  // product
+    // The sample period in nanoseconds, rounded to nearest.
+    const std::uint64_t rate = std::max<std::uint32_t>(format.sampleRate, 1);
+    AppendU32(out, static_cast<std::uint32_t>((2 * kNanosecondsPerSecond + rate) / (2 * rate)));
+    AppendU32(out, kMidiUnityNote);
+    AppendU32(out, 0);  // pitch fraction
+    AppendU32(out, 0);  // SMPTE format
+    AppendU32(out, 0);  // SMPTE offset
+    AppendU32(out, 1);  // loops
+    AppendU32(out, 0);  // sampler data bytes
+    AppendU32(out, 0);  // cue point id
+    AppendU32(out, 0);  // forward
+    AppendU32(out, static_cast<std::uint32_t>(format.loop->start));
+    AppendU32(out, static_cast<std::uint32_t>(format.loop->end - 1));
+    AppendU32(out, 0);  // fraction
+    AppendU32(out, 0);  // play count: endless
+    if (!kept) {
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(at) + 8, out.end(), 0);
+        const char junk[] = "JUNK";
+        std::copy(junk, junk + 4, out.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+}
+
 }  // namespace
 
 bool VectorSink::Write(std::span<const std::uint8_t> bytes) {
@@ -56,10 +89,12 @@ bool VectorSink::RewriteStart(std::span<const std::uint8_t> bytes) {
 }
 
 std::size_t WavHeaderBytes(const WavFormat& format) {
-    return 20 + (IsExtensible(format) ? kExtensibleFmtBytes : kPlainFmtBytes) + 8;
+    const std::size_t sampler = format.loop ? 8 + kSamplerBytes : 0;
+    return 20 + (IsExtensible(format) ? kExtensibleFmtBytes : kPlainFmtBytes) + sampler + 8;
 }
 
-std::vector<std::uint8_t> WavHeader(const WavFormat& format, std::uint32_t dataBytes) {
+std::vector<std::uint8_t> WavHeader(const WavFormat& format, std::uint32_t dataBytes,
+                                    bool loopKept) {
     const auto blockAlign = static_cast<std::uint16_t>(format.channels * kBytesPerSample);
     std::vector<std::uint8_t> out;
     out.reserve(WavHeaderBytes(format));
@@ -79,6 +114,9 @@ std::vector<std::uint8_t> WavHeader(const WavFormat& format, std::uint32_t dataB
         AppendU16(out, kBitsPerSample);  // valid bits
         AppendU32(out, kWavChannelMasks.at(format.channels));
         out.insert(out.end(), kSubFormatPcm.begin(), kSubFormatPcm.end());
+    }
+    if (format.loop) {
+        AppendSampler(out, format, loopKept);
     }
     AppendId(out, "data");
     AppendU32(out, dataBytes);
@@ -121,7 +159,15 @@ bool WavWriter::Write(const std::int16_t* samples, std::size_t frames) {
 
 bool WavWriter::Finish() {
     const std::uint64_t dataBytes = frames_ * format_.channels * kBytesPerSample;
-    return sink_.RewriteStart(WavHeader(format_, static_cast<std::uint32_t>(dataBytes)));
+    return sink_.RewriteStart(
+        WavHeader(format_, static_cast<std::uint32_t>(dataBytes), LoopKept().has_value()));
+}
+
+std::optional<LoopPoints> WavWriter::LoopKept() const {
+    if (format_.loop && format_.loop->end <= frames_) {
+        return format_.loop;
+    }
+    return std::nullopt;
 }
 
 }  // namespace sx

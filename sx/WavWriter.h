@@ -1,14 +1,18 @@
 #pragma once
 
 // Writing the decoded samples as a 16-bit PCM WAV file: a plain header for one or two channels,
-// WAVE_FORMAT_EXTENSIBLE with a channel mask for more. The sizes in the header are written as
-// placeholders first and filled in when the last sample is in.
+// WAVE_FORMAT_EXTENSIBLE with a channel mask for more, and on request a sampler chunk ("smpl")
+// that names the stream's loop. The sizes in the header are written as placeholders first and
+// filled in when the last sample is in.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "sx/AudioWriter.h"
 
 namespace sx {
 
@@ -34,6 +38,9 @@ class VectorSink : public ByteSink {
 struct WavFormat {
     std::uint32_t sampleRate = 0;
     std::uint32_t channels = 0;  // 1 to 6
+    // The loop for a sampler chunk between "fmt " and "data"; none without one. Its end must
+    // fit 32 bits.
+    std::optional<LoopPoints> loop = std::nullopt;
 };
 
 // The WAV speaker mask for each channel count (index = channels); 0 where the plain header is used.
@@ -53,22 +60,29 @@ constexpr std::array<std::array<std::uint8_t, 6>, 7> kWavChannelOrder{{
 }};
 
 std::size_t WavHeaderBytes(const WavFormat& format);
-std::vector<std::uint8_t> WavHeader(const WavFormat& format, std::uint32_t dataBytes);
+// The header with these sizes. `loopKept` false turns the sampler chunk into a "JUNK" chunk of
+// the same size, which every reader skips.
+std::vector<std::uint8_t> WavHeader(const WavFormat& format, std::uint32_t dataBytes,
+                                    bool loopKept = true);
 
-class WavWriter {
+class WavWriter final : public AudioWriter {
   public:
     WavWriter(ByteSink& sink, const WavFormat& format);
 
     // Writes the header with placeholder sizes.
-    bool Begin();
+    bool Begin() override;
     // Appends `frames` frames of interleaved samples in the stream's channel order.
-    bool Write(const std::int16_t* samples, std::size_t frames);
-    // Fills in the sizes.
-    bool Finish();
+    bool Write(const std::int16_t* samples, std::size_t frames) override;
+    // Fills in the sizes. A loop that ends past the frames written (a stream cut short) is not
+    // kept: its sampler chunk becomes filler.
+    bool Finish() override;
 
-    std::uint64_t FramesWritten() const { return frames_; }
+    std::uint64_t FramesWritten() const override { return frames_; }
     // The most frames the 32-bit sizes of a WAV file allow.
-    std::uint64_t MaxFrames() const;
+    std::uint64_t MaxFrames() const override;
+    // The loop that the file names, when it fits the frames written: none after a cut short
+    // of its end.
+    std::optional<LoopPoints> LoopKept() const;
 
   private:
     ByteSink& sink_;

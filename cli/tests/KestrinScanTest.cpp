@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/ScanOptions.h"
+#include "sx/codecs/Decoder.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StandIn.h"
@@ -124,9 +125,9 @@ TEST_F(KestrinScanTest, ListsDetailsHelpAndVersionOnStandardOutput) {
         {"details",
          {"--details", container_},
          {0,
-          Row(0) + "\t" + Offsets(0) + "\t4-bit ADPCM\t2\t22050\t84\n" + Row(1) + "\t" +
-              Offsets(1) + "\t-\t-\t-\t-\n" + Row(2) + "\t" + Offsets(2) +
-              "\tPCM 16-bit LE interleaved\t1\t44100\t-\n",
+          Row(0) + "\t" + Offsets(0) + "\t4-bit ADPCM\t2\t22050\t84\tnone\t-\n" + Row(1) + "\t" +
+              Offsets(1) + "\t-\t-\t-\t-\t-\t-\n" + Row(2) + "\t" + Offsets(2) +
+              "\tPCM 16-bit LE interleaved\t1\t44100\t-\tnone\t-\n",
           notParsed}},
         {"details of a missing file",
          {"--details", scratch_ / "gone"},
@@ -161,10 +162,31 @@ TEST_F(KestrinScanTest, AWrongCommandLineSaysWhatIsWrongAndExitsWithTwo) {
         {{"--wav", "out", "-j", "0", "f"}, "-j takes a whole number from 1 to 256, not \"0\""},
         {{"--wav", "out", "-jx", "f"}, "-j takes a whole number from 1 to 256, not \"x\""},
         {{"--wav", "out", "f", "-j"}, "-j needs a number"},
-        {{"-j", "2", "f"}, "-j goes with --wav only"},
-        {{"--details", "--overwrite", "f"}, "--overwrite goes with --extract or --wav only"},
+        {{"-j", "2", "f"}, "-j goes with --wav or --flac only"},
+        {{"--details", "--overwrite", "f"},
+         "--overwrite goes with --extract, --wav or --flac only"},
         {{"--details", "--wav", "out", "f"},
-         "--wav cannot be combined with another of --details, --extract and --wav"},
+         "--wav cannot be combined with another of --details, --extract, --wav and --flac"},
+        {{"--wav", "out", "--flac", "out", "f"},
+         "--flac cannot be combined with another of --details, --extract, --wav and --flac"},
+        {{"--flac"}, "--flac needs a folder"},
+        {{"--wav", "out", "--flac-level", "3", "f"}, "--flac-level goes with --flac only"},
+        {{"--flac", "out", "--flac-level", "9", "f"},
+         "--flac-level takes a whole number from 0 to 8, not \"9\""},
+        {{"--flac", "out", "f", "--flac-level"}, "--flac-level needs a number"},
+        {{"--loops", "2", "f"},
+         "--loops, --fade, --fade-delay, --ending and --loop-points go with --wav or --flac only"},
+        {{"--wav", "out", "--loops", "0", "f"},
+         "--loops takes a number above 0 and at most 1000, not \"0\""},
+        {{"--wav", "out", "--fade-delay", "3601", "f"},
+         "--fade-delay takes a number of seconds from 0 to 3600, not \"3601\""},
+        {{"--wav", "out", "f", "--fade"}, "--fade needs a number of seconds from 0 to 3600"},
+        {{"--wav", "out", "--ending", "--ending", "f"}, "--ending is given twice"},
+        {{"--flac", "out", "--loop-points", "--fade", "1", "f"},
+         "--loop-points cannot be combined with --loops, --fade, --fade-delay or --ending"},
+        {{"--wav", "out", "--ending", "--fade", "1", "f"},
+         "--ending plays the stream's ending without a fade: it takes no --fade or "
+         "--fade-delay"},
         {{"--bogus", "f"}, "unknown option --bogus"},
     };
     for (const Case& c : cases) {
@@ -244,6 +266,77 @@ TEST_F(KestrinScanTest, WavConvertsEveryStreamAndListsEachFailureWithItsReason) 
     EXPECT_NE(overwritten.err.find("converted 2 of 3 streams"), std::string::npos);
     EXPECT_EQ(ReadFile(folder + "/" + Row(0) + ".wav"), firstWav);
     EXPECT_NE(ReadFile(folder + "/" + Row(2) + ".wav"), "mine");
+}
+
+TEST_F(KestrinScanTest, FlacConvertsEveryStreamIntoAFlacFileAtTheLevelAsked) {
+    InstallRealConverter();
+    const std::string folder = scratch_ / "flac";
+    const Outcome outcome = Run({"--flac", folder, "--flac-level", "0", "-j", "2", container_});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("converted 2 of 3 streams into " + folder), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(DirectoryEntries(folder),
+              (std::vector<std::string>{Row(0) + ".flac", Row(2) + ".flac"}));
+    sx::OutputOptions flac;
+    flac.format = sx::OutputFormat::Flac;
+    flac.flacLevel = 0;
+    for (const std::size_t i : {0, 2}) {
+        const std::vector<std::uint8_t> stream(streams_[i].begin(), streams_[i].end());
+        const std::vector<std::uint8_t> expected = sx::DecodeToMemory(stream, flac).bytes;
+        EXPECT_EQ(ReadFile(folder + "/" + Row(i) + ".flac"),
+                  std::string(expected.begin(), expected.end()));
+    }
+    // Existing FLAC files are skipped as WAV files are.
+    const Outcome again = Run({"--flac", folder, container_});
+    EXPECT_NE(again.err.find("skipped " + Row(0) + ": " + folder + "/" + Row(0) + ".flac exists"),
+              std::string::npos)
+        << again.err;
+}
+
+// The loop options reach every converter of the batch; a stream whose loop points are bad is
+// converted once, and the converter's note is told with it.
+TEST_F(KestrinScanTest, LoopOptionsReachTheConverter) {
+    InstallRealConverter();
+    testsupport::StreamRecipe recipe;
+    recipe.channels = 2;
+    recipe.blockCounts = {560, 560};
+    recipe.sampleRate = 22050;
+    recipe.loopStart = 100;
+    recipe.loopEnd = 999;
+    const std::vector<std::uint8_t> looped = testsupport::EncodeStream(recipe).bytes;
+    recipe.loopEnd = 1200;
+    const std::vector<std::uint8_t> bad = testsupport::EncodeStream(recipe).bytes;
+    const std::string container = scratch_ / "music.big";
+    testsupport::WriteFile(
+        container, std::string(looped.begin(), looped.end()) + std::string(bad.begin(), bad.end()));
+    const std::string folder = scratch_ / "looped";
+    const Outcome outcome = Run({"--wav", folder, "--loops", "1.5", "--fade", "0.02",
+                                 "--fade-delay", "0.01", "-j", "1", container});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("converted music.big2.asf (loop points ignored: the loop end 1200 "
+                               "is past the last sample 1119)\n"),
+              std::string::npos)
+        << outcome.err;
+    sx::OutputOptions options;
+    options.loop = {sx::LoopMode::Repeat, 1.5, 0.02, 0.01};
+    const std::vector<std::uint8_t> expected = sx::DecodeToMemory(looped, options).bytes;
+    EXPECT_EQ(ReadFile(folder + "/music.big1.asf.wav"),
+              std::string(expected.begin(), expected.end()));
+    const std::vector<std::uint8_t> once = sx::DecodeToWav(bad).wav;
+    EXPECT_EQ(ReadFile(folder + "/music.big2.asf.wav"), std::string(once.begin(), once.end()));
+
+    // The details show the loop, and why the bad one is ignored.
+    const Outcome details = Run({"--details", container});
+    EXPECT_EQ(details.status, 0);
+    const std::string end = std::to_string(looped.size());
+    const std::string size = std::to_string(looped.size() + bad.size());
+    EXPECT_EQ(details.out, "music.big1.asf\t0\t" + end +
+                               "\t4-bit ADPCM\t2\t22050\t1120\t100-1000\t" +
+                               "0:00.005-0:00.045\nmusic.big2.asf\t" + end + "\t" + size +
+                               "\t4-bit ADPCM\t2\t22050\t1120\tignored\t-\n");
+    EXPECT_EQ(details.err,
+              "kestrin-scan: music.big2.asf: loop points ignored: the loop end 1200 is past the "
+              "last sample 1119\n");
 }
 
 TEST_F(KestrinScanTest, WavExitsWithZeroWhenEveryStreamConverts) {

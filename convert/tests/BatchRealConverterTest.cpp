@@ -1,6 +1,7 @@
-// The batch conversion with the real converter sx.exe: its outputs hold the samples that the
-// test encoder says a correct decoder gives, its refusals come back as the rows' reasons, and a
-// cancel while it writes leaves neither its output nor its temporary file behind.
+// The batch conversion with the real converter sx.exe: its outputs (WAV or FLAC files) hold the
+// samples that the test encoder says a correct decoder gives, its refusals come back as the
+// rows' reasons, and a cancel while it writes leaves neither its output nor its temporary file
+// behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/sx/FlacReader.h"
 #include "tests/support/sx/StreamBuilder.h"
 
 namespace {
@@ -35,6 +37,41 @@ class BatchRealConverterTest : public ::testing::Test {
     static void RunToEnd(BatchConversion& batch) {
         while (batch.Step(std::chrono::milliseconds(50))) {
         }
+    }
+
+    // Cancels the batch of one long stream as soon as its converter's temporary file is seen:
+    // neither that file nor the output is left.
+    void ExpectACancelLeavesNoFileBehind() {
+        testsupport::StreamRecipe recipe;
+        recipe.kind = testsupport::StreamKind::Pcm16Interleaved;
+        recipe.channels = 2;
+        recipe.blockCounts = std::vector<std::uint32_t>(400, 20000);
+        MakeContainer({testsupport::EncodeStream(recipe).bytes});
+        const std::string outputFolder = settings_.outputFolder;
+        const auto writing = [&] {
+            if (!testsupport::Exists(outputFolder)) {
+                return false;
+            }
+            for (const std::string& name : testsupport::DirectoryEntries(outputFolder)) {
+                if (name.rfind(".sx-", 0) == 0) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        BatchConversion batch(settings_);
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            batch.Step(std::chrono::milliseconds(0));
+            return writing() || batch.Finished();
+        }));
+        ASSERT_FALSE(batch.Finished()) << "the converter finished before it could be cancelled";
+        batch.Cancel();
+        RunToEnd(batch);
+
+        EXPECT_EQ(batch.Results()[0].outcome, RowOutcome::Cancelled);
+        EXPECT_EQ(testsupport::DirectoryEntries(outputFolder), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::DirectoryEntries(settings_.temporaryParent),
+                  std::vector<std::string>{});
     }
 
     testsupport::ScratchDirectory scratch_;
@@ -81,35 +118,48 @@ TEST_F(BatchRealConverterTest, ConvertsWhatItDecodesAndTellsWhatItRefuses) {
 // cancelled as soon as that file is seen. The converter removes it as it ends, and the output
 // name never shows up.
 TEST_F(BatchRealConverterTest, CancelWhileTheConverterWritesLeavesNoFileBehind) {
-    testsupport::StreamRecipe recipe;
-    recipe.kind = testsupport::StreamKind::Pcm16Interleaved;
-    recipe.channels = 2;
-    recipe.blockCounts = std::vector<std::uint32_t>(400, 20000);
-    MakeContainer({testsupport::EncodeStream(recipe).bytes});
-    const std::string outputFolder = settings_.outputFolder;
-    const auto writing = [&] {
-        if (!testsupport::Exists(outputFolder)) {
-            return false;
-        }
-        for (const std::string& name : testsupport::DirectoryEntries(outputFolder)) {
-            if (name.rfind(".sx-", 0) == 0) {
-                return true;
-            }
-        }
-        return false;
-    };
-    BatchConversion batch(settings_);
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        batch.Step(std::chrono::milliseconds(0));
-        return writing() || batch.Finished();
-    }));
-    ASSERT_FALSE(batch.Finished()) << "the converter finished before it could be cancelled";
-    batch.Cancel();
-    RunToEnd(batch);
+    ExpectACancelLeavesNoFileBehind();
+}
 
-    EXPECT_EQ(batch.Results()[0].outcome, RowOutcome::Cancelled);
-    EXPECT_EQ(testsupport::DirectoryEntries(outputFolder), std::vector<std::string>{});
-    EXPECT_EQ(testsupport::DirectoryEntries(settings_.temporaryParent), std::vector<std::string>{});
+TEST_F(BatchRealConverterTest, CancelWhileTheConverterWritesFlacLeavesNoFileBehind) {
+    settings_.exportOptions.format = convert::ExportFormat::Flac;
+    ExpectACancelLeavesNoFileBehind();
+}
+
+// FLAC files at the level chosen, named after the rows with ".flac"; the outputs that exist
+// are found by that name.
+TEST_F(BatchRealConverterTest, FlacFilesHoldTheSamples) {
+    std::vector<testsupport::EncodedStream> encoded;
+    for (const int channels : {1, 2, 6}) {
+        testsupport::StreamRecipe recipe;
+        recipe.kind = testsupport::StreamKind::AdpcmR2;
+        recipe.channels = channels;
+        recipe.blockCounts = {560, 280};
+        encoded.push_back(testsupport::EncodeStream(recipe));
+    }
+    MakeContainer({encoded[0].bytes, encoded[1].bytes, encoded[2].bytes});
+    settings_.exportOptions = {convert::ExportFormat::Flac, 8};
+    {
+        BatchConversion batch(settings_);
+        RunToEnd(batch);
+        for (std::size_t row = 0; row < encoded.size(); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(batch.Results()[row].outcome, RowOutcome::Converted);
+            const std::string flac = testsupport::ReadFile(batch.OutputPathOf(row));
+            const testsupport::ParsedFlac parsed =
+                testsupport::ReadFlac(std::vector<std::uint8_t>(flac.begin(), flac.end()));
+            ASSERT_TRUE(parsed.valid) << parsed.error;
+            const int channels = static_cast<int>(parsed.channels);
+            EXPECT_EQ(parsed.samples, testsupport::ToWavOrder(encoded[row].expected, channels));
+        }
+    }
+    EXPECT_EQ(testsupport::DirectoryEntries(settings_.outputFolder),
+              (std::vector<std::string>{"game.big1.asf.flac", "game.big2.asf.flac",
+                                        "game.big3.asf.flac"}));
+    EXPECT_EQ(convert::ExistingOutputs(settings_.outputFolder, settings_.rows, ".flac"),
+              (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(convert::ExistingOutputs(settings_.outputFolder, settings_.rows),
+              std::vector<std::size_t>{});
 }
 
 }  // namespace

@@ -255,4 +255,44 @@ TEST(DescribeStreamTest, ListsTheDetailsOrTheReasonWithSizeAndOffset) {
               "Start offset: 0\n");
 }
 
+// The loop that the header names, by the converter's rules, and the line that describes it.
+TEST_F(StreamDetailsTest, TellTheLoopOrWhyItIsIgnored) {
+    struct Row {
+        const char* name;
+        StreamKind kind;
+        std::optional<std::uint32_t> loopStart;
+        std::optional<std::uint32_t> loopEnd;
+        bool writeTotal;
+        std::string line;
+    };
+    // 84 samples at 22050 Hz.
+    const std::vector<Row> rows{
+        {"no loop tags", StreamKind::AdpcmR2, {}, {}, true, "Loop: none\n"},
+        {"a loop", StreamKind::AdpcmR2, 20, 49, true,
+         "Loop: 0:00.001 to 0:00.002 (from sample 20, 30 samples long)\n"},
+        {"no total to check it against", StreamKind::AdpcmR2, 20, 199, false,
+         "Loop: 0:00.001 to 0:00.009 (from sample 20, 180 samples long)\n"},
+        {"the fixed-layout header's fields", StreamKind::FixedLayoutPcm, 0, 83, true,
+         "Loop: 0:00.000 to 0:00.004 (from sample 0, 84 samples long)\n"},
+        {"end tag that says no loop", StreamKind::AdpcmR2, 20, 0xFFFFFFFF, true, "Loop: none\n"},
+        {"end past the stream", StreamKind::AdpcmR2, 20, 84, true,
+         "Loop: ignored (the loop end 84 is past the last sample 83)\n"},
+        {"end before start", StreamKind::AdpcmR2, 50, 49, true,
+         "Loop: ignored (the loop start 50 is after the loop end 49)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::StreamRecipe recipe;
+        recipe.kind = row.kind;
+        recipe.blockCounts = {56, 28};
+        recipe.sampleRate = 22050;
+        recipe.writeTotal = row.writeTotal;
+        recipe.loopStart = row.loopStart;
+        recipe.loopEnd = row.loopEnd;
+        const convert::StreamDetails details = DetailsOf(testsupport::EncodeStream(recipe).bytes);
+        ASSERT_TRUE(details.parsed) << details.reason;
+        EXPECT_EQ(convert::DescribeLoop(details), row.line);
+    }
+}
+
 }  // namespace

@@ -17,6 +17,10 @@ std::string UserCacheFolder() {
     return AsFolder(g_get_user_cache_dir());
 }
 
+std::string UserConfigFolder() {
+    return AsFolder(g_get_user_config_dir());
+}
+
 std::string UserMusicFolder() {
     // Null when user-dirs.dirs names no music folder; a user who turned the folder off has it
     // set to the home folder itself, which is the fallback anyway.

@@ -11,6 +11,9 @@ namespace platform {
 // $XDG_CACHE_HOME, else the home folder's ".cache".
 std::string UserCacheFolder();
 
+// $XDG_CONFIG_HOME, else the home folder's ".config": where the user's settings are kept.
+std::string UserConfigFolder();
+
 // The music folder of user-dirs.dirs (XDG_MUSIC_DIR), else the home folder.
 std::string UserMusicFolder();
 

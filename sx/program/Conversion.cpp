@@ -3,6 +3,7 @@
 #include "sx/codecs/Decoder.h"
 #include "sx/program/InputFile.h"
 #include "sx/program/OutputFile.h"
+#include "sx/program/SpillFile.h"
 
 namespace sx {
 namespace {
@@ -20,8 +21,9 @@ int FailWith(std::ostream& messages, const std::string& text) {
 
 }  // namespace
 
-int ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
-                std::ostream& messages) {
+int ConvertFile(const CommandLine& line, std::ostream& messages) {
+    const std::filesystem::path input = line.input;
+    const std::filesystem::path output = line.output;
     FileSource source(input);
     if (!source.IsOpen()) {
         return FailWith(messages, "cannot open input " + Quoted(input) + ": " + source.OpenError());
@@ -36,12 +38,27 @@ int ConvertFile(const std::filesystem::path& input, const std::filesystem::path&
                         "cannot create output " + Quoted(output) + ": " + target.ErrorText());
     }
 
-    const DecodeResult result = DecodeStream(source, target);
+    OutputOptions options;
+    options.format = line.flac ? OutputFormat::Flac : OutputFormat::Wav;
+    options.flacLevel = line.flacLevel;
+    options.loop = line.loop;
+    // A loop body too long for memory goes to a file beside the output.
+    std::string spillError;
+    options.spill = [&]() -> std::unique_ptr<FrameStore> {
+        auto spill = std::make_unique<SpillFile>(output.parent_path(), spillError);
+        return spill->IsOpen() ? std::move(spill) : nullptr;
+    };
+
+    const DecodeResult result = DecodeStream(source, target, options);
     const Status status = result.problem.status;
     if (status == Status::WriteError) {
         target.Discard();
         return FailWith(messages,
                         "cannot write output " + Quoted(output) + ": " + target.ErrorText());
+    }
+    if (status == Status::LoopStoreFailed) {
+        target.Discard();
+        return FailWith(messages, "cannot keep the loop body in a temporary file: " + spillError);
     }
     if (!result.KeepOutput()) {
         target.Discard();
@@ -57,7 +74,10 @@ int ConvertFile(const std::filesystem::path& input, const std::filesystem::path&
     }
     if (IsCut(status)) {
         messages << "sx.exe: warning: " << Quoted(input) << ": " << Describe(result.problem)
-                 << "; kept the " << result.frames << " samples decoded before it\n";
+                 << "; kept the " << result.decodedFrames << " samples decoded before it\n";
+    }
+    if (!result.loopIgnored.empty()) {
+        messages << "sx.exe: loop points ignored: " << result.loopIgnored << "\n";
     }
     return kExitConverted;
 }

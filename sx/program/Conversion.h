@@ -1,12 +1,13 @@
 #pragma once
 
 // One conversion from an input file to an output file, with the converter's messages and exit
-// codes: 0 for a WAV file written (also a shortened one from a cut stream, with a warning),
-// 1 for a refusal or failure, which leaves the output name as it was (an older file of that name
-// stays untouched).
+// codes: 0 for an output file written (also a shortened one from a cut stream, with a warning,
+// and one whose loop points were ignored, with a note), 1 for a refusal or failure, which leaves
+// the output name as it was (an older file of that name stays untouched).
 
-#include <filesystem>
 #include <ostream>
+
+#include "sx/program/CommandLine.h"
 
 namespace sx {
 
@@ -14,8 +15,8 @@ constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// The input "-" is standard input.
-int ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
-                std::ostream& messages);
+// Converts line.input (the input "-" is standard input) into line.output as the line's options
+// say.
+int ConvertFile(const CommandLine& line, std::ostream& messages);
 
 }  // namespace sx

@@ -1,4 +1,4 @@
-// sx.exe: converts one SCHl audio stream into a WAV file.
+// sx.exe: converts one SCHl audio stream into a WAV or FLAC file.
 
 #include <csignal>
 #include <iostream>
@@ -33,5 +33,5 @@ int main(int argc, char** argv) {
     // A pipe at the output whose reader has gone must end in a message and exit code 1, not in
     // the silent death that SIGPIPE would bring.
     std::signal(SIGPIPE, SIG_IGN);
-    return sx::ConvertFile(line.input, line.output, std::cerr);
+    return sx::ConvertFile(line, std::cerr);
 }

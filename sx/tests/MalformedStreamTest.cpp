@@ -251,7 +251,7 @@ TEST(CodecRefusals, NameTheCodecAndWhatTheStreamLacks) {
 
 TEST(StatusMessages, EveryStatusHasItsOwnLine) {
     std::set<std::string> seen;
-    for (int s = 0; s <= static_cast<int>(Status::WavSizeLimit); ++s) {
+    for (int s = 0; s <= static_cast<int>(Status::FlacEncoderFailed); ++s) {
         const std::string line = Describe(Problem{static_cast<Status>(s), 17, -1});
         EXPECT_FALSE(line.empty()) << s;
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;

@@ -34,7 +34,8 @@ sort "$here/installed-files.txt" >"$work/expected"
 diff -u "$work/expected" "$work/packaged" || fail "the package's files differ from installed-files.txt"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libsdl2-2.0-0 libmpg123-0 libglib2.0-0 libstdc++6 libc6; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libsdl2-2.0-0 libmpg123-0 libflac12 libglib2.0-0 \
+    libstdc++6 libc6; do
     echo ", $depends," | grep -q ", $library[ ,(]" || fail "Depends lacks $library: $depends"
 done
 if echo "$depends" | grep -q -- '-dev'; then

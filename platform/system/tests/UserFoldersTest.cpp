@@ -21,6 +21,7 @@ TEST(UserFoldersTest, WithoutAMusicFolderTheHomeFolderStandsInAndEveryFolderEnds
 
     EXPECT_EQ(platform::UserMusicFolder(), home.Path());
     EXPECT_EQ(platform::UserCacheFolder(), home / "cached/");
+    EXPECT_EQ(platform::UserConfigFolder(), home / ".config/");
 }
 
 }  // namespace

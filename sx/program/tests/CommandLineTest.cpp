@@ -71,6 +71,139 @@ TEST_P(CommandLineParsing, ReadsTheArguments) {
 INSTANTIATE_TEST_SUITE_P(Forms, CommandLineParsing, ::testing::ValuesIn(kParseCases),
                          [](const auto& row) { return row.param.name; });
 
+// The options, before or after the names: what a line that converts says, or a part of the
+// error of one that does not.
+struct OptionCase {
+    std::string name;
+    std::vector<std::string_view> args;
+    std::string error;  // empty: the line converts
+    bool flac = false;
+    unsigned flacLevel = 5;
+    LoopOptions loop{};
+};
+
+void PrintTo(const OptionCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const std::vector<OptionCase> kOptionCases{
+    {"WaveByDefault", {"-wave", "a.asf", "-=a.wav"}, "", false, 5},
+    {"Flac", {"-flac", "a.asf", "-=a.flac"}, "", true, 5},
+    {"FlacLevelFirst", {"-flaclevel", "8", "-flac", "a.asf", "-=a.flac"}, "", true, 8},
+    {"FlacLevelAfterTheOutput", {"-flac", "a.asf", "-=a.flac", "-flaclevel", "0"}, "", true, 0},
+    {"FlacLevelNine",
+     {"-flac", "a.asf", "-=a.flac", "-flaclevel", "9"},
+     "-flaclevel takes a whole number from 0 to 8, not \"9\""},
+    {"FlacLevelNotANumber",
+     {"-flac", "a.asf", "-=a.flac", "-flaclevel", "high"},
+     "-flaclevel takes a whole number from 0 to 8, not \"high\""},
+    {"FlacLevelSigned",
+     {"-flac", "a.asf", "-=a.flac", "-flaclevel", "+5"},
+     "-flaclevel takes a whole number from 0 to 8, not \"+5\""},
+    {"FlacLevelMissing",
+     {"-flac", "a.asf", "-=a.flac", "-flaclevel"},
+     "-flaclevel needs a whole number from 0 to 8"},
+    {"FlacLevelTwice",
+     {"-flaclevel", "1", "-flac", "a.asf", "-=a.flac", "-flaclevel", "2"},
+     "-flaclevel is given twice"},
+    {"FlacLevelWithoutFlac",
+     {"-flaclevel", "1", "-wave", "a.asf", "-=a.wav"},
+     "-flaclevel goes with -flac only"},
+    {"WaveAndFlac", {"-wave", "a.asf", "-flac", "b.asf", "-=a.wav"}, "the input is given twice"},
+    {"FlacInputMissing", {"-=a.flac", "-flac"}, "-flac needs an input file name"},
+    {"LoopsFadeTenSeconds",
+     {"-loops", "3", "-wave", "a", "-=b"},
+     "",
+     false,
+     5,
+     {LoopMode::Repeat, 3, 10, 0}},
+    {"FadeAloneLoopsTwice",
+     {"-wave", "a", "-=b", "-fade", "2.5"},
+     "",
+     false,
+     5,
+     {LoopMode::Repeat, 2, 2.5, 0}},
+    {"FadeDelayAlone",
+     {"-fadedelay", ".5", "-wave", "a", "-=b"},
+     "",
+     false,
+     5,
+     {LoopMode::Repeat, 2, 10, 0.5}},
+    {"AllThreeAfterTheOutputAtTheirBounds",
+     {"-flac", "a", "-=b", "-loops", "1000", "-fade", "0", "-fadedelay", "3600"},
+     "",
+     true,
+     5,
+     {LoopMode::Repeat, 1000, 0, 3600}},
+    {"Ending", {"-ending", "-wave", "a", "-=b"}, "", false, 5, {LoopMode::Ending, 2, 10, 0}},
+    {"EndingAfterFourLoops",
+     {"-wave", "a", "-ending", "-=b", "-loops", "4.5"},
+     "",
+     false,
+     5,
+     {LoopMode::Ending, 4.5, 10, 0}},
+    {"LoopPoints",
+     {"-wave", "a", "-=b", "-looppoints"},
+     "",
+     false,
+     5,
+     {LoopMode::KeepPoints, 2, 10, 0}},
+    {"LoopsZero",
+     {"-loops", "0", "-wave", "a", "-=b"},
+     "-loops takes a number above 0 and at most 1000, not \"0\""},
+    {"LoopsAboveTheMost",
+     {"-loops", "1000.5", "-wave", "a", "-=b"},
+     "-loops takes a number above 0 and at most 1000, not \"1000.5\""},
+    {"LoopsNegative",
+     {"-loops", "-2", "-wave", "a", "-=b"},
+     "-loops takes a number above 0 and at most 1000, not \"-2\""},
+    {"LoopsNotANumber",
+     {"-loops", "two", "-wave", "a", "-=b"},
+     "-loops takes a number above 0 and at most 1000, not \"two\""},
+    {"FadeTooLong",
+     {"-fade", "3600.1", "-wave", "a", "-=b"},
+     "-fade takes a number of seconds from 0 to 3600, not \"3600.1\""},
+    {"FadeDelayNegative",
+     {"-fadedelay", "-1", "-wave", "a", "-=b"},
+     "-fadedelay takes a number of seconds from 0 to 3600, not \"-1\""},
+    {"FadeMissing",
+     {"-wave", "a", "-=b", "-fade"},
+     "-fade needs a number of seconds from 0 to 3600"},
+    {"LoopsTwice", {"-loops", "2", "-wave", "a", "-=b", "-loops", "3"}, "-loops is given twice"},
+    {"EndingTwice", {"-ending", "-wave", "a", "-=b", "-ending"}, "-ending is given twice"},
+    {"LoopPointsWithLoops",
+     {"-looppoints", "-loops", "2", "-wave", "a", "-=b"},
+     "-looppoints cannot be combined with -loops, -fade, -fadedelay or -ending"},
+    {"LoopPointsWithEnding",
+     {"-wave", "a", "-=b", "-ending", "-looppoints"},
+     "-looppoints cannot be combined with -loops, -fade, -fadedelay or -ending"},
+    {"EndingWithAFade",
+     {"-ending", "-fade", "3", "-wave", "a", "-=b"},
+     "-ending plays the stream's ending without a fade: it takes no -fade or -fadedelay"},
+};
+
+class CommandLineOptions : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(CommandLineOptions, ReadTheOptionsOrSayWhatIsWrong) {
+    const OptionCase& row = GetParam();
+    const CommandLine line = ParseCommandLine(row.args);
+    if (!row.error.empty()) {
+        EXPECT_EQ(line.action, Action::Wrong);
+        EXPECT_EQ(line.error, row.error);
+        return;
+    }
+    ASSERT_EQ(line.action, Action::Convert) << line.error;
+    EXPECT_EQ(line.flac, row.flac);
+    EXPECT_EQ(line.flacLevel, row.flacLevel);
+    EXPECT_EQ(line.loop.mode, row.loop.mode);
+    EXPECT_EQ(line.loop.loops, row.loop.loops);
+    EXPECT_EQ(line.loop.fadeSeconds, row.loop.fadeSeconds);
+    EXPECT_EQ(line.loop.fadeDelaySeconds, row.loop.fadeDelaySeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineOptions, ::testing::ValuesIn(kOptionCases),
+                         [](const auto& row) { return row.param.name; });
+
 std::vector<std::uint8_t> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -152,6 +285,64 @@ TEST_F(ConverterProgram, WritesTheWavForEveryFormOfTheNames) {
     EXPECT_EQ(LeftOver(), (std::vector<std::string>{"full path.wav", "other.wav", "temp.wav"}));
 }
 
+TEST_F(ConverterProgram, WritesFlacAtTheLevelAsked) {
+    for (const auto& [options, level] : {std::pair{std::string(""), kDefaultFlacLevel},
+                                         std::pair{std::string("-flaclevel 0 "), 0u},
+                                         std::pair{std::string("-flaclevel 8 "), 8u}}) {
+        OutputOptions flac;
+        flac.format = OutputFormat::Flac;
+        flac.flacLevel = level;
+        EXPECT_EQ(Run(options + "-flac temp.asf -=temp.flac"), 0) << options << err_;
+        EXPECT_EQ(err_, "") << options;
+        EXPECT_EQ(ReadFile(dir_ / "temp.flac"), DecodeToMemory(stream_, flac).bytes) << options;
+    }
+    EXPECT_EQ(LeftOver(), (std::vector<std::string>{"temp.flac"}));
+}
+
+// A stream with a loop: the loop options, before and after the names, give what the decoder
+// gives with them; bad loop points give the one pass and a note, and only where an option asks
+// for the loop.
+TEST_F(ConverterProgram, LoopOptionsAndTheNoteOnBadLoopPoints) {
+    StreamRecipe recipe;
+    recipe.channels = 2;
+    recipe.blockCounts = {560, 560, 300};
+    recipe.loopStart = 300;
+    recipe.loopEnd = 1000;
+    const std::vector<std::uint8_t> looped = EncodeStream(recipe).bytes;
+    WriteFile(dir_ / "looped.asf", looped);
+    recipe.loopEnd = 1420;
+    const std::vector<std::uint8_t> bad = EncodeStream(recipe).bytes;
+    WriteFile(dir_ / "bad.asf", bad);
+
+    OutputOptions options;
+    options.loop = {LoopMode::Repeat, 2.5, 0.02, 0.01};
+    EXPECT_EQ(Run("-loops 2.5 -fade 0.02 -wave looped.asf -=out.wav -fadedelay 0.01"), 0) << err_;
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(ReadFile(dir_ / "out.wav"), DecodeToMemory(looped, options).bytes);
+    options.format = OutputFormat::Flac;
+    options.loop = {LoopMode::Ending, 3, 10, 0};
+    EXPECT_EQ(Run("-flac looped.asf -ending -loops 3 -=out.flac"), 0) << err_;
+    EXPECT_EQ(ReadFile(dir_ / "out.flac"), DecodeToMemory(looped, options).bytes);
+
+    const std::string note =
+        "sx.exe: loop points ignored: the loop end 1420 is past the last "
+        "sample 1419\n";
+    for (const std::string& arguments : {std::string("-looppoints -wave bad.asf -=out.wav"),
+                                         std::string("-flac bad.asf -=out.wav"),
+                                         std::string("-wave bad.asf -=out.wav -loops 2")}) {
+        EXPECT_EQ(Run(arguments), 0) << arguments;
+        EXPECT_EQ(err_, note) << arguments;
+    }
+    EXPECT_EQ(ParseWav(ReadFile(dir_ / "out.wav")).samples, ParseWav(DecodeToWav(bad).wav).samples);
+    EXPECT_EQ(Run("-wave bad.asf -=out.wav"), 0);
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(ReadFile(dir_ / "out.wav"), DecodeToWav(bad).wav);
+
+    EXPECT_EQ(Run("-looppoints -loops 2 -wave looped.asf -=other.wav"), 2);
+    EXPECT_EQ(err_.rfind("sx.exe: -looppoints cannot be combined", 0), 0u) << err_;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "other.wav"));
+}
+
 TEST_F(ConverterProgram, ReplacesAnOlderOutput) {
     WriteFile(dir_ / "temp.wav", {'o', 'l', 'd'});
     EXPECT_EQ(Run("-wave temp.asf -=temp.wav"), 0) << err_;
@@ -170,6 +361,10 @@ TEST_F(ConverterProgram, HelpVersionAndWrongArguments) {
     EXPECT_EQ(out_, "");
     EXPECT_EQ(err_.rfind("sx.exe: no output given", 0), 0u) << err_;
     EXPECT_NE(err_.find("Usage:"), std::string::npos);
+    EXPECT_EQ(Run("-flac temp.asf -=temp.flac -flaclevel 11"), 2);
+    EXPECT_EQ(err_.rfind("sx.exe: -flaclevel takes a whole number from 0 to 8, not \"11\"\n", 0),
+              0u)
+        << err_;
     EXPECT_TRUE(LeftOver().empty());
 }
 

@@ -27,8 +27,10 @@ namespace {
 
 using namespace programtest;
 
-// How much of its temporary file the converter must have written before the signal.
+// How much of its temporary file the converter must have written before the signal: a WAV file
+// of half the stream holds more than 2 MB, a FLAC file of it about a third of that.
 constexpr std::uintmax_t kWrittenBeforeSignalBytes = 1 << 20;
+constexpr std::uintmax_t kFlacWrittenBeforeSignalBytes = 256 << 10;
 
 // About 4.8 MB of 16-bit stereo PCM: 600 blocks of 2000 samples per channel.
 const std::string& LongStream() {
@@ -57,12 +59,14 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
     return true;
 }
 
-// A converter in `directory` writing out.wav from the long stream, which it reads through the
-// named pipe long.asf. Start() returns once it has half of the stream and has written more than
-// kWrittenBeforeSignalBytes into its temporary file; it then waits for the rest.
+// A converter in `directory` writing out.wav (a FLAC file with `flac`) from the long stream, which
+// it reads through the named pipe long.asf. Start() returns once it has half of the stream and
+// has written more than kWrittenBeforeSignalBytes (kFlacWrittenBeforeSignalBytes) into its
+// temporary file; it then waits for the rest.
 class StalledConversion {
   public:
-    explicit StalledConversion(const std::string& directory) : directory_(directory) {}
+    explicit StalledConversion(const std::string& directory, bool flac = false)
+        : directory_(directory), flac_(flac) {}
     ~StalledConversion() {
         if (writer_ >= 0) {
             ::close(writer_);
@@ -80,8 +84,8 @@ class StalledConversion {
         }
         // A writer that is there when the converter opens the pipe, without waiting for it.
         const int holder = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
-        converter_ = std::make_unique<testsupport::ConverterProcess>(
-            testsupport::ConverterLaunch{SX_EXE, {"-wave", "long.asf", "-=out.wav"}, directory_});
+        converter_ = std::make_unique<testsupport::ConverterProcess>(testsupport::ConverterLaunch{
+            SX_EXE, {flac_ ? "-flac" : "-wave", "long.asf", "-=out.wav"}, directory_});
         const bool created = testsupport::WaitUntil(
             [&] { return !TemporaryFiles(directory_).empty() || converter_->Ended(); });
         if (!created || converter_->Ended()) {
@@ -97,7 +101,9 @@ class StalledConversion {
         const std::string& stream = LongStream();
         feeder_ =
             std::thread([this, &stream] { WriteAll(writer_, stream.data(), stream.size() / 2); });
-        if (!testsupport::WaitUntil([&] { return WrittenBytes() >= kWrittenBeforeSignalBytes; })) {
+        const std::uintmax_t enough =
+            flac_ ? kFlacWrittenBeforeSignalBytes : kWrittenBeforeSignalBytes;
+        if (!testsupport::WaitUntil([&] { return WrittenBytes() >= enough; })) {
             ADD_FAILURE() << "the temporary file holds only " << WrittenBytes() << " bytes";
             return false;
         }
@@ -125,6 +131,7 @@ class StalledConversion {
     }
 
     std::string directory_;
+    bool flac_;
     std::unique_ptr<testsupport::ConverterProcess> converter_;
     std::string temporary_;
     int writer_ = -1;
@@ -152,25 +159,31 @@ class ConversionEnds : public ::testing::Test {
     void (*previousPipeAction_)(int) = SIG_DFL;
 };
 
-class CaughtSignal : public ConversionEnds, public ::testing::WithParamInterface<int> {};
+// The signal, and whether the output is a FLAC file.
+class CaughtSignal : public ConversionEnds,
+                     public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
 TEST_P(CaughtSignal, RemovesTheTemporaryFileAndEndsByTheSignal) {
+    const auto [signal, flac] = GetParam();
     testsupport::WriteFile(dir_ / "out.wav", "older");
-    StalledConversion conversion(dir_.Path());
+    StalledConversion conversion(dir_.Path(), flac);
     ASSERT_TRUE(conversion.Start());
 
-    ASSERT_EQ(::kill(conversion.Converter().Pid(), GetParam()), 0);
+    ASSERT_EQ(::kill(conversion.Converter().Pid(), signal), 0);
     ASSERT_TRUE(conversion.Converter().Wait());
 
-    EXPECT_EQ(conversion.Converter().EndingSignal(), GetParam())
+    EXPECT_EQ(conversion.Converter().EndingSignal(), signal)
         << "exit code " << conversion.Converter().ExitCode();
     EXPECT_EQ(TemporaryFiles(dir_.Path()), std::vector<std::string>{});
     EXPECT_EQ(testsupport::ReadFile(dir_ / "out.wav"), "older");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CaughtSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& signal) {
-                             return std::string(sigabbrev_np(signal.param));
+INSTANTIATE_TEST_SUITE_P(Signals, CaughtSignal,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                                            ::testing::Bool()),
+                         [](const auto& row) {
+                             return std::string(sigabbrev_np(std::get<0>(row.param))) +
+                                    (std::get<1>(row.param) ? "Flac" : "Wav");
                          });
 
 TEST_F(ConversionEnds, AfterSigkillTheNextConversionRemovesTheStaleFile) {

@@ -2,7 +2,8 @@
 // with a narrow mode), a symbolic link, a named pipe, /dev/null and /dev/full, a directory, a
 // socket, a name in a read-only directory, and names of the longest lengths a file system takes.
 // Each row checks the exit code, the message and what stands at the name afterwards, and that no
-// temporary file is left beside it. A write that fails half way keeps the older file.
+// temporary file is left beside it. A write that fails half way keeps the older file. Every row
+// holds for a WAV output and for a FLAC output alike.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "sx/codecs/Decoder.h"
 #include "sx/program/tests/ProgramTestSupport.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ScratchDirectory.h"
@@ -46,13 +48,32 @@ void PrintTo(const TargetCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-class OutputTargets : public ::testing::TestWithParam<TargetCase> {
+// The two outputs: the option that names the input, and the file the converter must make.
+struct Format {
+    std::string name;
+    std::string inputOption;
+    OutputFormat format;
+};
+
+const std::vector<Format> kFormats{{"Wav", "-wave", OutputFormat::Wav},
+                                   {"Flac", "-flac", OutputFormat::Flac}};
+
+void PrintTo(const Format& format, std::ostream* os) {
+    *os << format.name;
+}
+
+class OutputTargets : public ::testing::Test {
   public:
-    void SetUp() override {
-        previousUmask_ = ::umask(kTestUmask);
+    void SetUp() override { previousUmask_ = ::umask(kTestUmask); }
+    // Puts the input in place and finds what the converter must write for it.
+    void Prepare(const Format& format) {
         const SmallStream stream;
         testsupport::WriteFile(dir_ / "in.asf", stream.bytes);
-        wav_ = stream.wav;
+        OutputOptions options;
+        options.format = format.format;
+        const std::vector<std::uint8_t> bytes(stream.bytes.begin(), stream.bytes.end());
+        wav_ = Text(DecodeToMemory(bytes, options).bytes);
+        inputOption_ = format.inputOption;
         ASSERT_FALSE(wav_.empty());
     }
     void TearDown() override {
@@ -74,11 +95,21 @@ class OutputTargets : public ::testing::TestWithParam<TargetCase> {
     }
 
     testsupport::ScratchDirectory dir_;
-    std::string wav_;
+    std::string wav_;  // the output the converter must write: a WAV or a FLAC file
+    std::string inputOption_;
     int readerFd_ = -1;
 
   private:
     mode_t previousUmask_ = 0;
+};
+
+class OutputTargetRows : public OutputTargets,
+                         public ::testing::WithParamInterface<std::tuple<TargetCase, Format>> {
+  public:
+    void SetUp() override {
+        OutputTargets::SetUp();
+        Prepare(std::get<1>(GetParam()));
+    }
 };
 
 // A name of `bytes` bytes ending in ".wav".
@@ -243,15 +274,15 @@ const std::vector<TargetCase> kTargetCases{
      }},
 };
 
-TEST_P(OutputTargets, WritesOrRefusesAsWhatStandsThereDemands) {
-    const TargetCase& row = GetParam();
+TEST_P(OutputTargetRows, WritesOrRefusesAsWhatStandsThereDemands) {
+    const TargetCase& row = std::get<0>(GetParam());
     if (row.withoutPermissionOverride && !testsupport::CanRunWithoutPermissionOverride()) {
         GTEST_SKIP() << "running as root without CAP_SETPCAP: the converter cannot be made to "
                         "meet file permissions, so a read-only directory cannot be tested here";
     }
     const std::string output = row.arrange(*this);
     testsupport::ConverterProcess converter({SX_EXE,
-                                             {"-wave", "in.asf", "-=" + output},
+                                             {inputOption_, "in.asf", "-=" + output},
                                              dir_.Path(),
                                              -1,
                                              row.withoutPermissionOverride});
@@ -267,10 +298,18 @@ TEST_P(OutputTargets, WritesOrRefusesAsWhatStandsThereDemands) {
     EXPECT_EQ(TemporaryFiles(dir_.Path()), std::vector<std::string>{});
 }
 
+class FailedWrites : public OutputTargets, public ::testing::WithParamInterface<Format> {
+  public:
+    void SetUp() override {
+        OutputTargets::SetUp();
+        Prepare(GetParam());
+    }
+};
+
 // A write that fails half way, as on a full disk, leaves the older file and no temporary file.
-TEST_F(OutputTargets, AFailedWriteLeavesTheOlderFile) {
+TEST_P(FailedWrites, LeaveTheOlderFile) {
     WriteOlder("out.wav", 0600);
-    testsupport::ConverterLaunch launch{SX_EXE, {"-wave", "in.asf", "-=out.wav"}, dir_.Path()};
+    testsupport::ConverterLaunch launch{SX_EXE, {inputOption_, "in.asf", "-=out.wav"}, dir_.Path()};
     launch.fileSizeLimitBytes = wav_.size() / 2;
     testsupport::ConverterProcess converter(launch);
     ASSERT_TRUE(converter.Wait());
@@ -281,7 +320,14 @@ TEST_F(OutputTargets, AFailedWriteLeavesTheOlderFile) {
     EXPECT_EQ(TemporaryFiles(dir_.Path()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(WhatStandsAtTheName, OutputTargets, ::testing::ValuesIn(kTargetCases),
+INSTANTIATE_TEST_SUITE_P(WhatStandsAtTheName, OutputTargetRows,
+                         ::testing::Combine(::testing::ValuesIn(kTargetCases),
+                                            ::testing::ValuesIn(kFormats)),
+                         [](const auto& row) {
+                             return std::get<0>(row.param).name + std::get<1>(row.param).name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Formats, FailedWrites, ::testing::ValuesIn(kFormats),
                          [](const auto& row) { return row.param.name; });
 
 }  // namespace

@@ -35,10 +35,14 @@ Bytes MpegHeaderBlock(const MpegStreamRecipe& recipe) {
     h.insert(h.end(), {0x82, 0x01, static_cast<std::uint8_t>(recipe.channels), 0x84, 0x02,
                        static_cast<std::uint8_t>(rate >> 8), static_cast<std::uint8_t>(rate), 0xA0,
                        0x01, static_cast<std::uint8_t>(recipe.codec)});
-    if (recipe.total) {
-        h.push_back(0x85);
-        h.push_back(0x04);
-        Put32(h, *recipe.total, true);
+    for (const auto& [tag, value] :
+         {std::pair{0x85, recipe.total}, std::pair{0x86, recipe.loopStart},
+          std::pair{0x87, recipe.loopEnd}}) {
+        if (value) {
+            h.push_back(static_cast<std::uint8_t>(tag));
+            h.push_back(0x04);
+            Put32(h, *value, true);
+        }
     }
     h.push_back(0xFF);
     PadAndSize(h);

@@ -26,8 +26,10 @@ struct MpegStreamRecipe {
     std::uint32_t codec = kCodecMpegLayer2;
     int channels = 2;
     int sampleRate = 44100;
-    std::optional<std::uint32_t> total;  // the total-samples tag, when there is one
-    bool bigEndianFields = false;        // a big-endian console's block fields
+    std::optional<std::uint32_t> total;      // the total-samples tag, when there is one
+    std::optional<std::uint32_t> loopStart;  // the loop tags, when there are any
+    std::optional<std::uint32_t> loopEnd;
+    bool bigEndianFields = false;  // a big-endian console's block fields
     std::vector<MpegBlock> blocks;
 };
 

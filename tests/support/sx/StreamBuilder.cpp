@@ -308,7 +308,9 @@ std::vector<std::uint8_t> HeaderBlock(const StreamRecipe& recipe, const KindTrai
         f[6] = static_cast<std::uint8_t>(rate), f[7] = static_cast<std::uint8_t>(rate >> 8);
         const std::size_t totalAt = console ? 0x0C : 0x08;
         Set32(f, totalAt, recipe.writeTotal ? total : 0xFFFFFFFF, false);
-        Set32(f, totalAt + 8, 0xFFFFFFFF, false);  // no loop
+        // The loop's start and end, or none.
+        Set32(f, totalAt + 4, recipe.loopStart.value_or(0), false);
+        Set32(f, totalAt + 8, recipe.loopEnd.value_or(0xFFFFFFFF), false);
         block.insert(block.end(), f.begin(), f.end());
     } else {
         if (t.header == KindTraits::Generic) {
@@ -331,6 +333,10 @@ std::vector<std::uint8_t> HeaderBlock(const StreamRecipe& recipe, const KindTrai
             PutTag(block, 0x84, rate);
         if (recipe.writeTotal)
             PutTag(block, 0x85, total);
+        if (recipe.loopStart)
+            PutTag(block, 0x86, *recipe.loopStart);
+        if (recipe.loopEnd)
+            PutTag(block, 0x87, *recipe.loopEnd);
         if (t.codec2Tag)
             PutTag(block, 0xA0, *t.codec2Tag);
         PutCoefficientTags(block, t, recipe.channels);
@@ -550,6 +556,14 @@ EncodedStream EncodeStream(const StreamRecipe& recipe) {
         }
         PadTo4(block);
         Set32(block, 4, static_cast<std::uint32_t>(block.size()), recipe.bigEndianSizes);
+        if (std::find(recipe.loopBlocksAt.begin(), recipe.loopBlocksAt.end(), first) !=
+            recipe.loopBlocksAt.end()) {
+            // Its payload is not known; bytes that read as nothing a decoder could use.
+            PutId(out, "SCLl");
+            Put32(out, 16, recipe.bigEndianSizes);
+            Put32(out, static_cast<std::uint32_t>(first), false);
+            Put32(out, 0xDEADBEEF, false);
+        }
         out.insert(out.end(), block.begin(), block.end());
         first += count;
     }

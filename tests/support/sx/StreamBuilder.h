@@ -54,6 +54,12 @@ struct StreamRecipe {
     int silentFrameEvery = 0;  // PS-ADPCM: every n-th frame flagged silent
     bool cutEndBlock = true;   // end just past the byte 0x08 of the end block, as extracted
     std::uint32_t seed = 1;    // varies the signal
+    // The loop tags (0x86 start, 0x87 inclusive end; the fixed-layout header's loop fields),
+    // written when set.
+    std::optional<std::uint32_t> loopStart;
+    std::optional<std::uint32_t> loopEnd;
+    // A loop block ("SCLl") before each data block that starts at one of these samples.
+    std::vector<std::uint32_t> loopBlocksAt;
 };
 
 struct EncodedStream {
