@@ -139,12 +139,16 @@ TEST_F(StreamDetailsTest, AHeaderThatCannotBeParsedComesBackWithTheReason) {
     const std::vector<Case> cases{
         {"random bytes",
          {'R', 'I', 'F', 'F', 1, 2, 3, 4, 5, 6, 7, 8},
-         "not a stream: the input does not begin with an SCHl block"},
+         "not a stream: the input does not begin with an SCHl block or a language track's header "
+         "block"},
         {"cut inside the header", std::vector<std::uint8_t>(good.begin(), good.begin() + 12),
          "the input ends inside the stream's header block"},
         {"impossible header size", hugeSize,
          "the header block has an impossible size (16777087 bytes)"},
-        {"empty", {}, "not a stream: the input does not begin with an SCHl block"},
+        {"empty",
+         {},
+         "not a stream: the input does not begin with an SCHl block or a language track's header "
+         "block"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,11 +250,14 @@ TEST(DescribeStreamTest, ListsTheDetailsOrTheReasonWithSizeAndOffset) {
               "Start offset: 7890\n");
 
     convert::StreamDetails unparsed;
-    unparsed.reason = "not a stream: the input does not begin with an SCHl block";
+    unparsed.reason =
+        "not a stream: the input does not begin with an SCHl block or a language track's header "
+        "block";
     unparsed.sizeBytes = 12;
     unparsed.start = 0;
     EXPECT_EQ(convert::DescribeStream(unparsed),
-              "Header not readable: not a stream: the input does not begin with an SCHl block\n"
+              "Header not readable: not a stream: the input does not begin with an SCHl block or a "
+              "language track's header block\n"
               "Size: 12 bytes\n"
               "Start offset: 0\n");
 }
