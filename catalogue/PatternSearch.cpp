@@ -1,5 +1,6 @@
 #include "catalogue/PatternSearch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -30,6 +31,30 @@ const std::uint8_t* FindPatternPortable(const std::uint8_t* first, const std::ui
         }
         candidate = static_cast<const std::uint8_t*>(hit);
         if (std::memcmp(candidate + 1, pattern.data() + 1, pattern.size() - 1) == 0) {
+            return candidate;
+        }
+        ++candidate;
+    }
+    return last;
+}
+
+const std::uint8_t* FindPairPortable(const std::uint8_t* first, const std::uint8_t* last,
+                                     std::uint8_t lead,
+                                     const std::array<std::uint8_t, 3>& followers) {
+    if (last - first < 2) {
+        return last;
+    }
+    const std::uint8_t* const lastLead = last - 1;
+    const std::uint8_t* candidate = first;
+    while (candidate < lastLead) {
+        const void* hit =
+            std::memchr(candidate, lead, static_cast<std::size_t>(lastLead - candidate));
+        if (hit == nullptr) {
+            return last;
+        }
+        candidate = static_cast<const std::uint8_t*>(hit);
+        const std::uint8_t next = candidate[1];
+        if (next == followers[0] || next == followers[1] || next == followers[2]) {
             return candidate;
         }
         ++candidate;
@@ -88,6 +113,58 @@ __attribute__((target("avx2"))) const std::uint8_t* FindPatternAvx2(
     return FindPatternPortable(block, last, pattern);
 }
 
+// One bit per byte of the 32 places from at on: set where lead is at the place and a byte with
+// the followers' high four bits (broadcast in high, the mask 0xF0 in highBits) right after it.
+__attribute__((target("avx2"))) inline __m256i PairsAt(const std::uint8_t* at, __m256i lead,
+                                                       __m256i high, __m256i highBits) {
+    const __m256i leads =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), lead);
+    const __m256i next =
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), highBits);
+    return _mm256_and_si256(leads, _mm256_cmpeq_epi8(next, high));
+}
+
+// 64 places per step, as FindPatternAvx2. The vector test lets through the lead followed by any
+// byte of the sixteen that share the followers' high four bits, one or two an ordinary 64 KiB
+// holds; the exact followers are told apart afterwards. When the followers differ in their high
+// bits, the portable search runs instead.
+__attribute__((target("avx2"))) const std::uint8_t* FindPairAvx2(
+    const std::uint8_t* first, const std::uint8_t* last, std::uint8_t lead,
+    const std::array<std::uint8_t, 3>& followers) {
+    constexpr std::uint8_t kHighBits = 0xF0;
+    const std::uint8_t high = followers[0] & kHighBits;
+    if ((followers[1] & kHighBits) != high || (followers[2] & kHighBits) != high) {
+        return FindPairPortable(first, last, lead, followers);
+    }
+    const __m256i leadByte = _mm256_set1_epi8(static_cast<char>(lead));
+    const __m256i highByte = _mm256_set1_epi8(static_cast<char>(high));
+    const __m256i highBits = _mm256_set1_epi8(static_cast<char>(kHighBits));
+    const std::uint8_t* block = first;
+    // Every load of a step stays below last: the highest byte read is block + 64.
+    while (last - block >= 65) {
+        const __m256i low = PairsAt(block, leadByte, highByte, highBits);
+        const __m256i upper = PairsAt(block + 32, leadByte, highByte, highBits);
+        const __m256i either = _mm256_or_si256(low, upper);
+        if (!_mm256_testz_si256(either, either)) {
+            std::uint64_t places =
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(upper)))
+                 << 32);
+            // Lowest place first, so the pair found is the first one.
+            while (places != 0) {
+                const std::uint8_t* const place = block + __builtin_ctzll(places);
+                const std::uint8_t next = place[1];
+                if (next == followers[0] || next == followers[1] || next == followers[2]) {
+                    return place;
+                }
+                places &= places - 1;
+            }
+        }
+        block += 64;
+    }
+    return FindPairPortable(block, last, lead, followers);
+}
+
 }  // namespace
 
 bool VectorPatternSearchAvailable() {
@@ -104,6 +181,14 @@ const std::uint8_t* FindPattern(const std::uint8_t* first, const std::uint8_t* l
     return FindPatternAvx2(first, last, pattern);
 }
 
+const std::uint8_t* FindPair(const std::uint8_t* first, const std::uint8_t* last, std::uint8_t lead,
+                             const std::array<std::uint8_t, 3>& followers) {
+    if (!VectorPatternSearchAvailable()) {
+        return FindPairPortable(first, last, lead, followers);
+    }
+    return FindPairAvx2(first, last, lead, followers);
+}
+
 #else
 
 bool VectorPatternSearchAvailable() {
@@ -113,6 +198,11 @@ bool VectorPatternSearchAvailable() {
 const std::uint8_t* FindPattern(const std::uint8_t* first, const std::uint8_t* last,
                                 std::span<const std::uint8_t> pattern) {
     return FindPatternPortable(first, last, pattern);
+}
+
+const std::uint8_t* FindPair(const std::uint8_t* first, const std::uint8_t* last, std::uint8_t lead,
+                             const std::array<std::uint8_t, 3>& followers) {
+    return FindPairPortable(first, last, lead, followers);
 }
 
 #endif
