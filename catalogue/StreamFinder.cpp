@@ -21,42 +21,43 @@ constexpr std::size_t kBlockHeaderBytes = 8;  // the id and the size field
 constexpr std::uint32_t kMaxBlockBytes = 0xFFFFF;
 // A header's form is told by its first four bytes, at the payload's start or after one leading
 // 32-bit field.
-constexpr std::size_t kFormBytes = 4;
+constexpr std::size_t kFormBytes = 4;  // the longest form
 constexpr std::size_t kLeadingFieldBytes = 4;
 
 enum class Verdict { Yes, No, Undecided };
 
-// Whether the available bytes at at begin with the length bytes of pattern; undecided when they
-// match as far as they go but stop short of it.
-Verdict Begins(const std::uint8_t* at, std::size_t available, const std::uint8_t* pattern,
-               std::size_t length) {
-    const std::size_t compared = std::min(available, length);
-    if (compared > 0 && std::memcmp(at, pattern, compared) != 0) {
-        return Verdict::No;
+// Whether the available bytes at at begin with pattern; undecided when they match as far as
+// they go but stop short of it. With all of its bytes there, which is nearly always, the
+// comparison of so few bytes of a known number compiles to a load or two.
+template <std::size_t N>
+Verdict Begins(const std::uint8_t* at, std::size_t available,
+               const std::array<std::uint8_t, N>& pattern) {
+    if (available >= N) {
+        return std::memcmp(at, pattern.data(), N) == 0 ? Verdict::Yes : Verdict::No;
     }
-    return compared == length ? Verdict::Yes : Verdict::Undecided;
+    return std::memcmp(at, pattern.data(), available) == 0 ? Verdict::Undecided : Verdict::No;
 }
 
 // The forms a header's payload begins with: "PT" and a platform id, "GSTR", "PATl".
-struct HeaderForm {
-    std::array<std::uint8_t, kFormBytes> bytes;
-    std::size_t length;
-};
-constexpr std::array<HeaderForm, 3> kHeaderForms = {{
-    {{'P', 'T', 0, 0}, 2},
-    {{'G', 'S', 'T', 'R'}, 4},
-    {{'P', 'A', 'T', 'l'}, 4},
-}};
+constexpr std::array<std::uint8_t, 2> kPatchForm = {'P', 'T'};
+constexpr std::array<std::uint8_t, 4> kGenericForm = {'G', 'S', 'T', 'R'};
+constexpr std::array<std::uint8_t, 4> kFixedForm = {'P', 'A', 'T', 'l'};
 
 Verdict FormAt(const std::uint8_t* at, std::size_t available) {
-    bool undecided = false;
-    for (const HeaderForm& form : kHeaderForms) {
-        const Verdict verdict = Begins(at, available, form.bytes.data(), form.length);
-        if (verdict == Verdict::Yes) {
-            return Verdict::Yes;
-        }
-        undecided = undecided || verdict == Verdict::Undecided;
+    const Verdict patch = Begins(at, available, kPatchForm);
+    if (patch == Verdict::Yes) {
+        return Verdict::Yes;
     }
+    const Verdict generic = Begins(at, available, kGenericForm);
+    if (generic == Verdict::Yes) {
+        return Verdict::Yes;
+    }
+    const Verdict fixed = Begins(at, available, kFixedForm);
+    if (fixed == Verdict::Yes) {
+        return Verdict::Yes;
+    }
+    const bool undecided =
+        patch == Verdict::Undecided || generic == Verdict::Undecided || fixed == Verdict::Undecided;
     return undecided ? Verdict::Undecided : Verdict::No;
 }
 
@@ -159,24 +160,15 @@ std::optional<FoundStream> StreamFinder::TakeStreamBelow(std::int64_t limit) {
     return TakeStream();
 }
 
-std::optional<FoundStream> StreamFinder::TakeStream() {
-    if (rows_.empty() || rows_.front().end == kOpen) {
-        return std::nullopt;
-    }
-    const Row row = rows_.front();
-    rows_.pop_front();
-    ++firstRow_;
-    return FoundStream{row.start, row.end};
-}
-
 void StreamFinder::Look(std::span<const std::uint8_t> bytes, std::int64_t at, bool final) {
     const std::uint8_t* const begin = bytes.data();
     const std::uint8_t* const end = begin + bytes.size();
     const std::int64_t blockEnd = at + static_cast<std::int64_t>(bytes.size());
     // The block reaches back to scanned_ at least (see Advance's contract).
     const std::uint8_t* from = begin + (std::clamp(scanned_, at, blockEnd) - at);
+    PairFinder pairs(kMarkerLead, kRoles);
     for (;;) {
-        const std::uint8_t* const candidate = FindPair(from, end, kMarkerLead, kRoles);
+        const std::uint8_t* const candidate = pairs.Next(from, end);
         if (candidate == end) {
             break;
         }
@@ -198,12 +190,12 @@ bool StreamFinder::Consider(const std::uint8_t* candidate, std::size_t available
     if (role == kDefaultRole) {
         if (offset >= default_.from) {
             if (default_.lookingForEnd) {
-                verdict = Begins(candidate, available, kEndPattern.data(), kEndPattern.size());
+                verdict = Begins(candidate, available, kEndPattern);
                 if (verdict == Verdict::Yes) {
                     Close(default_, offset + static_cast<std::int64_t>(kEndPattern.size()));
                 }
             } else {
-                verdict = Begins(candidate, available, kStartPattern.data(), kStartPattern.size());
+                verdict = Begins(candidate, available, kStartPattern);
                 if (verdict == Verdict::Yes) {
                     Open(default_, offset);
                 }

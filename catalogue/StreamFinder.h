@@ -35,7 +35,9 @@ struct FoundStream {
 // It works on the container block by block as it is read, and looks at every byte about once,
 // while the block is in the cache, with one search for the first two bytes of every marker. It
 // keeps nothing of the bytes but the last few; the streams it found wait in the order of their
-// starts until they are taken, each once its end is known.
+// starts until they are taken, each once its end is known. So the streams that begin inside a
+// track whose end is still to come wait for that end, 16 bytes each (all the rest of a file's,
+// behind a track that its end cuts off); the rows they become take more than that anyway.
 class StreamFinder {
   public:
     // The most bytes from a marker's first byte that tell what it is: a track's header block is
@@ -65,7 +67,15 @@ class StreamFinder {
     std::optional<FoundStream> TakeStreamBelow(std::int64_t limit);
 
     // The next stream found, whatever its place.
-    std::optional<FoundStream> TakeStream();
+    std::optional<FoundStream> TakeStream() {
+        if (rows_.empty() || rows_.front().end == kOpen) {
+            return std::nullopt;
+        }
+        const Row row = rows_.front();
+        rows_.pop_front();
+        ++firstRow_;
+        return FoundStream{row.start, row.end};
+    }
 
     // True while streams found wait to be taken, or for their end.
     bool HoldsStreams() const { return !rows_.empty(); }

@@ -185,6 +185,39 @@ TEST_P(PairSearchTest, AgreesWithAPlainSearchOnTextsFullOfNearMisses) {
     }
 }
 
+// One finder asked again and again, each time from just after the place it gave, gives every
+// pair in turn: from the 64 places it keeps, and across the steps after them.
+TEST_P(PairSearchTest, AFinderGivesEveryPairInTurn) {
+    std::mt19937 random(13);
+    const std::string alphabet("SCHEDxxxxxxxxxxxxxx", 19);
+    const bool vector = GetParam().needsVectorInstructions;
+    for (int round = 0; round < 300; ++round) {
+        std::string text(random() % 1000, ' ');
+        for (char& c : text) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        for (const auto& followers : {kRoles, kScattered}) {
+            std::vector<std::int64_t> expected;
+            for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+                if (text[i] == 'S' &&
+                    std::find(followers.begin(), followers.end(),
+                              static_cast<std::uint8_t>(text[i + 1])) != followers.end()) {
+                    expected.push_back(static_cast<std::int64_t>(i));
+                }
+            }
+            const auto* first = reinterpret_cast<const std::uint8_t*>(text.data());
+            const auto* last = first + text.size();
+            catalogue::PairFinder finder('S', followers, vector);
+            std::vector<std::int64_t> found;
+            for (const std::uint8_t* place = finder.Next(first, last); place != last;
+                 place = finder.Next(place + 1, last)) {
+                found.push_back(place - first);
+            }
+            ASSERT_EQ(found, expected) << "round " << round;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Implementations, PairSearchTest, ::testing::ValuesIn(kPairImplementations),
                          [](const ::testing::TestParamInfo<PairImplementation>& row) {
                              return std::string(row.param.name);
