@@ -15,7 +15,9 @@
 // 3. Dense containers of nothing but 9-byte streams: 100000 of them through the main window,
 //    with close requests every 5 ms (goals: listed within 3 s, every request answered within
 //    100 ms); a million of them for the window's memory per stream (goal: 32 bytes); and
-//    7456540 of them (64 MiB) through kestrin-scan (goal: 2 s, and no memory per stream).
+//    7456540 of them (64 MiB) through kestrin-scan (goal: 2 s, and no memory per stream); and
+//    64 MiB of the language tracks of movies, 17 bytes each, through kestrin-scan (the same
+//    goals, and the time per track beside the time per stream).
 // kestrin-scan is taken from the benchmark's own directory.
 
 #include <fcntl.h>
@@ -146,6 +148,28 @@ void WriteDenseContainer(const std::string& path, std::int64_t count) {
         }
     }
     WriteOrThrow(out, path);
+}
+
+// Writes a container of nothing but the audio of movies in two languages, tracks of 17 bytes
+// each (a header block that looks like one, and the end pattern) interleaved in pairs, about
+// size bytes in all; returns how many tracks it holds.
+std::int64_t WriteDenseTrackContainer(const std::string& path, std::int64_t size) {
+    const std::string pair("SHEN\x0c\0\0\0PT\0\0SHFR\x0c\0\0\0PT\0\0SEEN\x08SEFR\x08", 34);
+    std::ofstream out(path, std::ios::binary);
+    std::string piece;
+    std::int64_t tracks = 0;
+    for (std::int64_t written = 0; written + static_cast<std::int64_t>(pair.size()) <= size;
+         written += static_cast<std::int64_t>(pair.size())) {
+        piece += pair;
+        tracks += 2;
+        if (piece.size() >= 1 << 20) {
+            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            piece.clear();
+        }
+    }
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    WriteOrThrow(out, path);
+    return tracks;
 }
 
 // One run of a program of its own, with its standard output going to output. Its peak memory
@@ -331,6 +355,27 @@ int Run(const Options& options) {
         "scan %.1f MiB above the program's\n",
         listSeconds, Best(lists, &ProgramRun::cpuSeconds), Goal(listSeconds <= 2),
         ScanPeakMiB(densest));
+
+    // The same for the language tracks of movies, which must list as fast as streams.
+    const std::string tracksPath = work + "dense-tracks-64MiB.dat";
+    const std::int64_t tracks = WriteDenseTrackContainer(tracksPath, 64 * kMebibyte);
+    RunProgram({"/bin/cat", tracksPath}, "/dev/null");
+    std::vector<ProgramRun> trackLists;
+    for (int round = 0; round < 3; ++round) {
+        trackLists.push_back(RunProgram({scan, tracksPath}, "/dev/null"));
+    }
+    const double trackSeconds = Best(trackLists, &ProgramRun::wallSeconds);
+    const double perTrack = Best(trackLists, &ProgramRun::cpuSeconds) / tracks * 1e9;
+    const double perStream = Best(lists, &ProgramRun::cpuSeconds) / kDenseStreams * 1e9;
+    std::printf("\nkestrin-scan, 64 MiB of %lld language tracks of 17 bytes (\"%s\"):\n",
+                static_cast<long long>(tracks),
+                CountLine(scan, tracksPath, work + "count.txt").c_str());
+    std::printf(
+        "  best of 3: %.3f s wall, %.3f s processor (goal <= 2 s: %s); %.0f ns of processor "
+        "time per track against %.0f per stream of 9 bytes; peak memory of the scan %.1f MiB "
+        "above the program's\n",
+        trackSeconds, Best(trackLists, &ProgramRun::cpuSeconds), Goal(trackSeconds <= 2), perTrack,
+        perStream, ScanPeakMiB(tracksPath));
     return 0;
 }
 
