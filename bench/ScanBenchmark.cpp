@@ -186,25 +186,47 @@ void MeasureWindowMemoryPerStream(const Setting& setting) {
                 many.residentGrowthMiB, bytesPerStream, Goal(bytesPerStream <= 32));
 }
 
-// 64 MiB of streams of 9 bytes through kestrin-scan: its time, and no memory per stream.
-void MeasureDenseScan(const Setting& setting) {
-    constexpr std::int64_t kDenseStreams = 7456540;
+// kestrin-scan over a dense container, best of a few rounds from the page cache.
+std::vector<bench::ProgramRun> ListRounds(const Setting& setting, const std::string& path) {
     constexpr int kRounds = 3;
-    const std::string densest = setting.work + "dense-64MiB.dat";
-    bench::WriteDenseContainer(densest, kDenseStreams);
-    IntoPageCache(densest);
+    IntoPageCache(path);
     std::vector<bench::ProgramRun> lists;
     for (int round = 0; round < kRounds; ++round) {
-        lists.push_back(bench::Program({setting.scan, densest}).Run());
+        lists.push_back(bench::Program({setting.scan, path}).Run());
     }
+    return lists;
+}
+
+// 64 MiB of streams of 9 bytes through kestrin-scan: its time, and no memory per stream; then
+// as many bytes of language tracks of 17 bytes, which must list as fast as streams.
+void MeasureDenseScan(const Setting& setting) {
+    constexpr std::int64_t kDenseStreams = 7456540;
+    const std::string densest = setting.work + "dense-64MiB.dat";
+    bench::WriteDenseContainer(densest, kDenseStreams);
+    const std::vector<bench::ProgramRun> lists = ListRounds(setting, densest);
     const double listSeconds = Best(lists, &bench::ProgramRun::wallSeconds);
     std::printf("\nkestrin-scan, 64 MiB of %lld streams of 9 bytes (\"%s\"):\n",
                 static_cast<long long>(kDenseStreams), CountLine(setting, densest).c_str());
     std::printf(
-        "  best of %d: %.3f s wall, %.3f s processor (goal <= 2 s: %s); peak memory of the "
+        "  best of %zu: %.3f s wall, %.3f s processor (goal <= 2 s: %s); peak memory of the "
         "scan %.1f MiB above the program's\n",
-        kRounds, listSeconds, Best(lists, &bench::ProgramRun::cpuSeconds), Goal(listSeconds <= 2),
-        ScanPeakMiB(densest));
+        lists.size(), listSeconds, Best(lists, &bench::ProgramRun::cpuSeconds),
+        Goal(listSeconds <= 2), ScanPeakMiB(densest));
+
+    const std::string tracksPath = setting.work + "dense-tracks-64MiB.dat";
+    const std::int64_t tracks = bench::WriteDenseTrackContainer(tracksPath, 64 * kMebibyte);
+    const std::vector<bench::ProgramRun> trackLists = ListRounds(setting, tracksPath);
+    const double trackSeconds = Best(trackLists, &bench::ProgramRun::wallSeconds);
+    const double perTrack = Best(trackLists, &bench::ProgramRun::cpuSeconds) / tracks * 1e9;
+    const double perStream = Best(lists, &bench::ProgramRun::cpuSeconds) / kDenseStreams * 1e9;
+    std::printf("\nkestrin-scan, 64 MiB of %lld language tracks of 17 bytes (\"%s\"):\n",
+                static_cast<long long>(tracks), CountLine(setting, tracksPath).c_str());
+    std::printf(
+        "  best of %zu: %.3f s wall, %.3f s processor (goal <= 2 s: %s); %.0f ns of processor "
+        "time per track against %.0f per stream of 9 bytes; peak memory of the scan %.1f MiB "
+        "above the program's\n",
+        trackLists.size(), trackSeconds, Best(trackLists, &bench::ProgramRun::cpuSeconds),
+        Goal(trackSeconds <= 2), perTrack, perStream, ScanPeakMiB(tracksPath));
 }
 
 int Run(const Options& options) {

@@ -90,4 +90,17 @@ void WriteDenseContainer(const std::string& path, std::int64_t count) {
     out.Close();
 }
 
+std::int64_t WriteDenseTrackContainer(const std::string& path, std::int64_t size) {
+    const std::string_view pair("SHEN\x0c\0\0\0PT\0\0SHFR\x0c\0\0\0PT\0\0SEEN\x08SEFR\x08", 34);
+    ContainerWriter out(path);
+    std::int64_t tracks = 0;
+    for (std::int64_t written = 0; written + static_cast<std::int64_t>(pair.size()) <= size;
+         written += static_cast<std::int64_t>(pair.size())) {
+        out.Append(pair);
+        tracks += 2;
+    }
+    out.Close();
+    return tracks;
+}
+
 }  // namespace bench

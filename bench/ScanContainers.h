@@ -19,4 +19,9 @@ std::int64_t WriteScanContainer(const std::string& path, std::int64_t size,
 // back.
 void WriteDenseContainer(const std::string& path, std::int64_t count);
 
+// Writes a container of nothing but the audio of movies in two languages, tracks of 17 bytes
+// each (a header block that looks like one, and the end pattern) interleaved in pairs, about
+// size bytes in all; returns how many tracks it holds.
+std::int64_t WriteDenseTrackContainer(const std::string& path, std::int64_t size);
+
 }  // namespace bench

@@ -7,13 +7,16 @@ namespace catalogue {
 // The window passes of a scan: the rhythm in which the Open File command lists the streams, with
 // progress and pumps between the steps of each pass. Each pass covers the next kScanChunkSize
 // bytes from the read position P and lists the next stream when its start marker lies wholly
-// inside. The caller drives it, taking the streams from a StreamFinder:
+// below the window's end: inside the window, or, for a language track that begins inside a
+// stream listed before it, behind P. The caller drives it, taking the streams from a
+// StreamFinder in the order of their starts:
 //
-//   while (!walk.Done()) {
+//   while (!walk.Done() || finder.HoldsStreams()) {
+//       windowStart = walk.Position();
 //       walk.ReadWindow();
 //       stream = finder.TakeStreamBelow(walk.Position());
 //       if (!stream) { if (!walk.MovePastEmptyWindow()) break; continue; }
-//       walk.MoveTo(stream->end);
+//       walk.MoveTo(max(windowStart, stream->end));
 //   }
 //
 // A window without a start marker is followed by one that overlaps it by three bytes, so a

@@ -1,5 +1,6 @@
 #include "catalogue/OpenFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -58,7 +59,9 @@ void ListInWindowPasses(StreamCatalogue& catalogue, ScanHost& host, ContainerRea
                         const ScanProgress& progress, const std::string& fileName) {
     StreamFinder& finder = reader.Finder();
     ContainerWalk walk(reader.Size());
-    while (!walk.Done()) {
+    // Tracks that run to the end of the container take the walk there before the streams and
+    // tracks that begin inside them are listed: those come in passes of their own.
+    while (!walk.Done() || finder.HoldsStreams()) {
         if (walk.NextWindowEnd() > finder.Settled()) {
             // The next pass needs bytes not read yet, maybe far ahead for a long stream: the
             // window stays alive while they are read.
@@ -66,7 +69,8 @@ void ListInWindowPasses(StreamCatalogue& catalogue, ScanHost& host, ContainerRea
             reader.ReadBlock();
             continue;
         }
-        host.SetProgressPosition(progress.At(walk.Position()));
+        const std::int64_t windowStart = walk.Position();
+        host.SetProgressPosition(progress.At(windowStart));
         walk.ReadWindow();
         host.ProcessMessages();
         host.SetProgressPosition(progress.At(walk.Position()));
@@ -80,7 +84,9 @@ void ListInWindowPasses(StreamCatalogue& catalogue, ScanHost& host, ContainerRea
         }
         RecordStart(catalogue, host, fileName, stream->start);
         RecordEnd(catalogue, stream->end);
-        walk.MoveTo(stream->end);
+        // A language track may begin before the window, inside a stream listed before it, and
+        // end before it too: the next pass then begins where this one did.
+        walk.MoveTo(std::max(windowStart, stream->end));
     }
 }
 

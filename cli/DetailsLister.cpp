@@ -54,7 +54,7 @@ int ListDetails(const std::string& path, std::ostream& out, std::ostream& err) {
                 err << "kestrin-scan: " << row << ": header not readable: " << details.reason
                     << '\n';
             }
-            out << '\n';
+            out << '\t' << details.languageName << '\n';
         });
     } catch (const platform::Error& error) {
         out.flush();

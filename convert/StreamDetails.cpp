@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <span>
 
+#include "convert/LanguageNames.h"
 #include "platform/files/Streams.h"
+#include "sx/ByteOrder.h"
 #include "sx/CodecTable.h"
 #include "sx/HeaderParser.h"
 #include "sx/Loop.h"
@@ -63,6 +66,14 @@ StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t 
 
     platform::MemoryStream head =
         ReadHead(containerPath, start, std::min<std::uint64_t>(details.sizeBytes, kFirstReadBytes));
+    // A language track says its language in its header block's id, whatever the header holds.
+    if (head.Size() >= 4) {
+        const std::optional<sx::StreamIds> ids = sx::IdsOfHeader(sx::LoadU32Be(head.Data()));
+        if (ids && ids->header != sx::kIdHeader) {
+            details.language.assign(head.Data() + 2, head.Data() + 4);
+            details.languageName = LanguageName(details.language);
+        }
+    }
     sx::HeaderResult header = Parse(head);
     if (header.problem.status == sx::Status::HeaderCut && head.Size() >= 8) {
         // The block is larger than the first read. The parser has checked its size field
@@ -120,6 +131,13 @@ std::string FormatLength(std::uint64_t samples, std::uint32_t rate) {
 
 std::string DescribeStream(const StreamDetails& details) {
     std::string text;
+    if (!details.language.empty()) {
+        text += "Language: " + details.languageName;
+        if (details.languageName != details.language) {
+            text += " (" + details.language + ")";
+        }
+        text += "\n";
+    }
     if (details.parsed) {
         text += "Codec: " + details.codecName + " (" + Hex(details.codecId) + ")\n";
         text += "Channels: " + std::to_string(details.channels) + "\n";

@@ -30,6 +30,11 @@ struct StreamDetails {
     std::uint64_t loopStart = 0;
     std::uint64_t loopEnd = 0;  // the first sample after the loop
     std::string loopReason;     // Ignored: why
+    // For a movie's language track, its code ("FR") from the header block's id, also when the
+    // header cannot be parsed, and the language's English name ("French", or the code when it is
+    // not known); both empty for a stream with the default ids.
+    std::string language;
+    std::string languageName;
 };
 
 // Reads the header block at the start of the stream that occupies [start, end) of the container
@@ -48,6 +53,8 @@ StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t 
 std::string FormatLength(std::uint64_t samples, std::uint32_t rate);
 
 // The lines that describe a stream to the user, each ended by '\n':
+//   Language: <name> (<code>), or the code alone when its name is not known; for a language
+//             track only, before the others
 //   Codec: <name> (0x<id>)
 //   Channels: <n>
 //   Sample rate: <rate> Hz

@@ -1,11 +1,13 @@
 // Writes the seed corpora of the fuzz targets into the directory given (fuzz/corpus):
-//   sx_decode  short streams of every kind the converter decodes, from the tests' encoders;
-//   sx_header  the header blocks of those streams;
+//   sx_decode  short streams of every kind the converter decodes, from the tests' encoders, and
+//              language tracks as the scan cuts them out of movies;
+//   sx_header  the header blocks of those streams, and of a language track;
 //   sx_microtalk  two blocks of MicroTalk-style bits each, in the target's input form: RELP
 //              frames, reduced bandwidth, the PCM revision, a loop start, hand-made multipulse;
 //   scan       containers that hold such streams in the places where the scan's rules bite:
 //              window borders, end patterns ahead of or right behind a start marker, a stream
-//              cut off by the end of the file, streams that span several windows;
+//              cut off by the end of the file, streams that span several windows; movies whose
+//              audio comes in language tracks, and text that only reads like a track's header;
 //   split      parameter texts, and names separated by zero bytes for the round trip;
 //   l3_repack  L3-custom granule frames from a real encoder's frames, with PCM-only frames, in
 //              areas of a few frames.
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "sx/HeaderParser.h"
+#include "tests/support/MovieBuilder.h"
 #include "tests/support/sx/MicroTalkTestEncoder.h"
 #include "tests/support/sx/MpegStreamBuilder.h"
 #include "tests/support/sx/MpegTestEncoders.h"
@@ -155,6 +158,61 @@ void WriteScanSeeds(const fs::path& dir, const Bytes& streamA, const Bytes& stre
     // The next stream only after more than a window of bytes without a marker.
     WriteFile(dir, "next-stream-beyond-window",
               Join({streamA, Filler(kWindowBytes + 10, 16), streamB}));
+}
+
+// Small movies: a header block, video blocks and the audio of a few streams between them, with
+// the default ids or in language tracks.
+testsupport::Movie SmallMovie(const std::vector<testsupport::MovieAudio>& audio,
+                              bool bigEndianSizes = false) {
+    testsupport::MovieRecipe recipe;
+    recipe.audio = audio;
+    recipe.bigEndianSizes = bigEndianSizes;
+    return testsupport::BuildMovie(recipe);
+}
+
+Bytes Track(const testsupport::Movie& movie, std::size_t index) {
+    const testsupport::Span& span = movie.spans[index];
+    return Bytes(movie.bytes.begin() + span.start, movie.bytes.begin() + span.end);
+}
+
+void WriteTrackSeeds(const fs::path& root, const Bytes& streamA, const Bytes& streamB) {
+    const fs::path scan = root / "scan";
+    const fs::path decode = root / "sx_decode";
+    const testsupport::Movie two = SmallMovie({{streamA, "EN"}, {streamB, ""}, {streamA, "FR"}});
+    WriteFile(scan, "movie-default-and-two-languages", two.bytes);
+    WriteFile(scan, "movie-six-languages",
+              SmallMovie({{streamA, "EN"},
+                          {streamB, "FR"},
+                          {streamA, "DE"},
+                          {streamB, "IT"},
+                          {streamA, "ES"},
+                          {streamB, "RU"}})
+                  .bytes);
+    WriteFile(scan, "movie-unterminated-track",
+              SmallMovie({{streamA, "EN"}, {streamB, "FR", false}}).bytes);
+    WriteFile(scan, "track-header-across-window", Join({Filler(kWindowBytes - 6, 17), two.bytes}));
+    // Text and blocks that read like a track's header without being one, around one that is,
+    // in every form and size order.
+    WriteFile(scan, "track-header-lookalikes",
+              Join({Text("SHOW SHIP "), testsupport::HexBytes("5348454e0b000000 50540000"),
+                    testsupport::HexBytes("5348454e00100010 50540000"),
+                    testsupport::HexBytes("5348656e0c000000 50540000"),
+                    testsupport::HexBytes("5348454e00000010 01000000 47535452"),
+                    testsupport::HexBytes("5348465220000000 5041546c"), Filler(9, 18),
+                    testsupport::HexBytes("5345454e08 5345465208")}));
+
+    WriteFile(decode, "track-in-movie", Track(two, 0));
+    WriteFile(root / "sx_header", "track-in-movie", HeaderBlock(Track(two, 0)));
+    WriteFile(decode, "default-stream-in-movie", Track(two, 1));
+    testsupport::MovieRecipe corrupt;
+    corrupt.audio = {{streamA, "EN"}, {streamB, "FR"}};
+    corrupt.corruptVideoRound = 2;
+    corrupt.corruptVideoSize = 0x000FFF00;
+    WriteFile(decode, "track-corrupt-video-size", Track(testsupport::BuildMovie(corrupt), 0));
+    const Bytes bigEndian =
+        testsupport::EncodeStream(Recipe(StreamKind::Pcm16BePlanarOldest, 2, true)).bytes;
+    WriteFile(decode, "track-big-endian-sizes",
+              Track(SmallMovie({{bigEndian, "MX"}, {streamA, "JP"}}, true), 0));
 }
 
 void WriteSplitSeeds(const fs::path& dir) {
@@ -379,6 +437,7 @@ int main(int argc, char** argv) {
     }
     WriteMicroTalkSeeds(root / "sx_microtalk");
     WriteScanSeeds(root / "scan", streamA, streamB);
+    WriteTrackSeeds(root, streamA, streamB);
     WriteSplitSeeds(root / "split");
     WriteRepackSeeds(root / "l3_repack");
     return 0;

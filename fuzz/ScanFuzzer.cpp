@@ -1,15 +1,18 @@
 // The Open File command over arbitrary container bytes. After every run the catalogue must
-// hold: one row, one start and one end per stream, rows named in order, streams in file order
-// without overlap, every start on a start marker, every end just past an end pattern found
-// after its start marker or, for a stream cut off by the end of the file, at the file's size.
-// The streams must be exactly those of the plain rule, and a read of the same file in small
-// blocks must find the same ones. At every pump the rows listed so far all have both entries.
+// hold: one row, one start and one end per stream or language track, rows named in order, in the
+// order of their starts, default streams without overlap among themselves and the tracks of each
+// language likewise, every start on a start marker or on a track's header block that looks like
+// one, every end just past an end pattern of its kind found after its start or, for one cut off
+// by the end of the file, at the file's size. The rows must be exactly those of the plain rule,
+// and a read of the same file in small blocks must find the same ones. At every pump the rows
+// listed so far all have both entries.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <span>
@@ -124,26 +127,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FUZZ_CHECK(host.progress.Position() == 1);
 
     const std::string fileName = std::filesystem::path(path).filename().string();
+    const std::string text(data.begin(), data.end());
     const auto fileSize = static_cast<std::int64_t>(size);
     std::vector<testsupport::Span> listed;
-    std::int64_t previousEnd = 0;
+    // The end of the last default stream, and of the last track of each language.
+    std::map<std::string, std::int64_t> previousEnds;
+    std::int64_t previousStart = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int64_t start = catalogue.StreamStarts[static_cast<std::size_t>(i)];
         const std::int64_t end = catalogue.StreamEnds[static_cast<std::size_t>(i)];
         FUZZ_CHECK(host.rows[static_cast<std::size_t>(i)] ==
                    fileName + std::to_string(i + 1) + ".asf");
-        FUZZ_CHECK(start >= previousEnd);
+        FUZZ_CHECK(start > previousStart);
         FUZZ_CHECK(start < end);
         FUZZ_CHECK(end <= fileSize);
-        FUZZ_CHECK(PatternAt(data, start, kStart));
+        std::array<std::uint8_t, 5> endPattern = kEnd;
+        std::string language;
+        if (!PatternAt(data, start, kStart)) {
+            FUZZ_CHECK(testsupport::LooksLikeTrackHeader(text, static_cast<std::size_t>(start)));
+            language = text.substr(static_cast<std::size_t>(start) + 2, 2);
+            endPattern = {'S', 'E', data[static_cast<std::size_t>(start) + 2],
+                          data[static_cast<std::size_t>(start) + 3], 0x08};
+        }
+        FUZZ_CHECK(start >= previousEnds[language]);
         // A whole stream ends just past its end pattern; one that no end pattern follows is cut
         // off by the end of the file.
-        const bool whole = end - start >= 9 && PatternAt(data, end - 5, kEnd);
-        FUZZ_CHECK(whole || (end == fileSize && FindFrom(data, start + 4, kEnd) < 0));
+        const bool whole = end - start >= 9 && PatternAt(data, end - 5, endPattern);
+        FUZZ_CHECK(whole || (end == fileSize && FindFrom(data, start + 4, endPattern) < 0));
         listed.push_back({start, end});
-        previousEnd = end;
+        previousEnds[language] = end;
+        previousStart = start;
     }
-    FUZZ_CHECK(listed == testsupport::StreamsByTheRule(std::string(data.begin(), data.end())));
+    FUZZ_CHECK(listed == testsupport::StreamsByTheRule(text));
     FUZZ_CHECK(listed == FindInSmallBlocks(path, size));
     return 0;
 }

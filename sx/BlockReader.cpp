@@ -1,6 +1,7 @@
 #include "sx/BlockReader.h"
 
 #include <array>
+#include <optional>
 
 #include "sx/ByteOrder.h"
 
@@ -27,9 +28,12 @@ HeaderResult BlockReader::ReadHeader() {
     if (source_.Failed()) {
         return HeaderFailure(Status::ReadError);
     }
-    if (got < 4 || LoadU32Be(head.data()) != kIdHeader) {
+    const std::optional<StreamIds> ids =
+        got < 4 ? std::nullopt : IdsOfHeader(LoadU32Be(head.data()));
+    if (!ids) {
         return HeaderFailure(Status::NotAStream);
     }
+    ids_ = *ids;
     if (got < head.size()) {
         return HeaderFailure(Status::HeaderCut);
     }
@@ -56,8 +60,9 @@ BlockReader::Step BlockReader::Next() {
         return ReadFailureOr(Status::MissingEndBlock);
     }
     blockId_ = LoadU32Be(head.data());
-    // The end block ends the stream even when the file stops inside its size field.
-    if (blockId_ == kIdEnd || blockId_ == kIdZero || blockId_ == kIdErased) {
+    // The end block ends the stream even when the file stops inside its size field. A language
+    // track ends at its own end block: another's, or the default streams' "SCEl", is passed over.
+    if (blockId_ == ids_.end || blockId_ == kIdZero || blockId_ == kIdErased) {
         return Step::End;
     }
     const std::size_t sizeBytes = ReadFully(source_, head.data() + 4, 4);

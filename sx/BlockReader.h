@@ -1,7 +1,10 @@
 #pragma once
 
 // The walk over a stream's blocks: the header block first, then one block after another until
-// the end block. Holds one block in memory at a time, never more than the largest block size.
+// the end block. A stream is one with the default ids ("SCHl" ... "SCEl") or one language track
+// of a movie ("SHFR" ... "SEFR"), whose walk passes over the blocks of other languages, of the
+// default ids and of the video as over any other foreign block. Holds one block in memory at a
+// time, never more than the largest block size.
 
 #include <array>
 #include <cstdint>
@@ -28,6 +31,9 @@ class BlockReader {
 
     std::span<const std::uint8_t> Block() const { return buffer_; }
     std::uint32_t BlockId() const { return blockId_; }
+    // The ids of this stream's own blocks, known once its header block has been read: the
+    // default ids, or those of the language track that the header block opens.
+    const StreamIds& Ids() const { return ids_; }
     std::int64_t BlockOffset() const { return blockOffset_; }
     const Problem& LastProblem() const { return problem_; }
 
@@ -40,6 +46,7 @@ class BlockReader {
 
     ByteSource& source_;
     bool sizesBigEndian_ = false;
+    StreamIds ids_ = kDefaultIds;
     std::vector<std::uint8_t> buffer_;
     std::uint32_t blockId_ = 0;
     std::int64_t blockOffset_ = 0;

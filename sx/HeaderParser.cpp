@@ -14,6 +14,10 @@ constexpr std::uint32_t kIdFixedLayout = 0x5041546C;    // "PATl"
 constexpr std::uint32_t kIdFixedDesktop = 0x544D706C;   // "TMpl"
 constexpr std::uint32_t kIdFixedConsole = 0x544D786C;   // "TMxl"
 constexpr std::uint32_t kPlatformGeneric = 0x08;
+// A language track's block ids: these two letters, then the language code.
+constexpr std::uint32_t kTrackHeaderRole = 0x53480000;  // "SH"
+constexpr std::uint32_t kTrackDataRole = 0x53440000;    // "SD"
+constexpr std::uint32_t kTrackEndRole = 0x53450000;     // "SE"
 
 // Tags of the patch header; each has a length byte except the four markers at the top.
 constexpr std::uint8_t kTagVersion = 0x80;
@@ -331,6 +335,20 @@ HeaderResult ParseFixedLayout(std::span<const std::uint8_t> block, std::size_t p
 
 }  // namespace
 
+std::optional<StreamIds> IdsOfHeader(std::uint32_t headerId) {
+    if (headerId == kIdHeader) {
+        return kDefaultIds;
+    }
+    constexpr std::uint32_t kRoleMask = 0xFFFF0000;
+    const auto isLetter = [](std::uint32_t byte) { return byte >= 'A' && byte <= 'Z'; };
+    if ((headerId & kRoleMask) != kTrackHeaderRole || !isLetter((headerId >> 8) & 0xFF) ||
+        !isLetter(headerId & 0xFF)) {
+        return std::nullopt;
+    }
+    const std::uint32_t code = headerId & ~kRoleMask;
+    return StreamIds{headerId, kTrackDataRole | code, kTrackEndRole | code};
+}
+
 bool SizesAreBigEndian(const std::uint8_t* sizeField) {
     return LoadU32Le(sizeField) > LoadU32Be(sizeField);
 }
@@ -338,6 +356,11 @@ bool SizesAreBigEndian(const std::uint8_t* sizeField) {
 HeaderResult ParseHeaderBlock(std::span<const std::uint8_t> block, bool sizesBigEndian) {
     HeaderResult result;
     result.info.sizesBigEndian = sizesBigEndian;
+    if (const std::optional<StreamIds> ids =
+            block.size() >= 4 ? IdsOfHeader(LoadU32Be(block.data())) : std::nullopt;
+        ids && ids->header != kIdHeader) {
+        result.info.language.assign(block.begin() + 2, block.begin() + 4);
+    }
     // The header form is found at the payload start or, after one unknown leading field, 4 bytes
     // on.
     for (std::size_t at : {kBlockHeaderBytes, kBlockHeaderBytes + 4}) {
@@ -363,12 +386,11 @@ HeaderResult ParseHeaderBlock(std::span<const std::uint8_t> block, bool sizesBig
 }
 
 HeaderResult ParseHeader(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kBlockHeaderBytes) {
-        return Fail(bytes.size() >= 4 && LoadU32Be(bytes.data()) == kIdHeader ? Status::HeaderCut
-                                                                              : Status::NotAStream);
-    }
-    if (LoadU32Be(bytes.data()) != kIdHeader) {
+    if (bytes.size() < 4 || !IdsOfHeader(LoadU32Be(bytes.data()))) {
         return Fail(Status::NotAStream);
+    }
+    if (bytes.size() < kBlockHeaderBytes) {
+        return Fail(Status::HeaderCut);
     }
     const bool bigEndian = SizesAreBigEndian(&bytes[4]);
     const std::uint32_t size = LoadU32(&bytes[4], bigEndian);

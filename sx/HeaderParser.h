@@ -1,10 +1,11 @@
 #pragma once
 
-// Parsing of a stream's header block ("SCHl"): the tag list of the PT and GSTR forms or the
-// fixed-layout PATl form, then the defaults that fill in what the tags leave out. Works on bytes
-// in memory only and never reads outside the span it is given.
+// Parsing of a stream's header block ("SCHl", or a language track's "SH" and its code): the tag
+// list of the PT and GSTR forms or the fixed-layout PATl form, then the defaults that fill in what
+// the tags leave out. Works on bytes in memory only and never reads outside the span it is given.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "sx/Status.h"
@@ -20,6 +21,21 @@ constexpr std::uint32_t kIdHeader = 0x5343486C;  // "SCHl"
 constexpr std::uint32_t kIdData = 0x5343446C;    // "SCDl"
 constexpr std::uint32_t kIdEnd = 0x5343456C;     // "SCEl"
 
+// The ids of the blocks of one stream: its header, data and end blocks. Other blocks between them
+// carry nothing of the stream and are passed over.
+struct StreamIds {
+    std::uint32_t header;
+    std::uint32_t data;
+    std::uint32_t end;
+};
+
+inline constexpr StreamIds kDefaultIds{kIdHeader, kIdData, kIdEnd};
+
+// The ids of the stream whose header block has this id: the default ids for "SCHl"; for a movie's
+// language track, "SH" and a language code of two upper-case letters ("SHFR"), "SD" and "SE"
+// with the same code. Nothing for any other id.
+std::optional<StreamIds> IdsOfHeader(std::uint32_t headerId);
+
 // The size fields of a stream are big-endian when the header block's size reads larger
 // little-endian than big-endian; the choice then holds for every block of the stream.
 bool SizesAreBigEndian(const std::uint8_t* sizeField);
@@ -34,7 +50,7 @@ struct HeaderResult {
 HeaderResult ParseHeaderBlock(std::span<const std::uint8_t> block, bool sizesBigEndian);
 
 // Parses the header block at the start of `bytes` (which may hold more of the stream after it):
-// checks the id and the size, then parses as above.
+// checks the id (see IdsOfHeader) and the size, then parses as above.
 HeaderResult ParseHeader(std::span<const std::uint8_t> bytes);
 
 }  // namespace sx

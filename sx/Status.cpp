@@ -30,7 +30,8 @@ constexpr std::array kStatusTexts{
     StatusText{Status::ReadError, false, kPlain, "the input could not be read"},
     StatusText{Status::WriteError, false, kPlain, "the output could not be written"},
     StatusText{Status::NotAStream, false, kPlain,
-               "not a stream: the input does not begin with an SCHl block"},
+               "not a stream: the input does not begin with an SCHl block or a language track's "
+               "header block"},
     StatusText{Status::HeaderCut, false, kPlain, "the input ends inside the stream's header block"},
     StatusText{Status::HeaderBlockSize, false, kPlain,
                "the header block has an impossible size (%llu bytes)"},

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace sx {
@@ -33,6 +34,9 @@ enum class HeaderForm { Patch, GenericStream, FixedLayout };
 
 struct StreamInfo {
     HeaderForm form = HeaderForm::Patch;
+    // The language code of a movie's language track, from its header block's id ("FR" for
+    // "SHFR"); empty for a stream with the default ids.
+    std::string language;
     std::uint32_t platform = 0;
     // Byte order of the data blocks' sample count and offset table and of platform-ordered PCM.
     bool fieldsBigEndian = false;

@@ -71,6 +71,35 @@ TEST_P(RandomContainerReaderTest, FindsWhatTheRuleFindsWhateverTheBlockSize) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomContainerReaderTest, ::testing::Range(100u, 106u));
 
+class RandomTracksReaderTest : public ContainerReaderTest,
+                               public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(RandomTracksReaderTest, FindsWhatTheRuleFindsWhateverTheBlockSize) {
+    const std::string bytes = testsupport::RandomContainerWithTracks(GetParam());
+    const std::string path = dir_.Write("random.dat", bytes);
+    const std::vector<Span> expected = testsupport::StreamsByTheRule(bytes);
+    for (const std::size_t blockBytes : {std::size_t{0}, std::size_t{4099}, std::size_t{7}}) {
+        EXPECT_EQ(ReadInBlocks(path, blockBytes, expected), expected) << "blocks of " << blockBytes;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomTracksReaderTest, ::testing::Range(200u, 206u));
+
+TEST_F(ContainerReaderTest, TrackMarkersSplitByEveryBlockBorderAreFound) {
+    // Blocks of one to seventeen bytes split each header block, whose size field and form
+    // decide, and each end at every one of their places.
+    const std::string bytes =
+        "xSH" + testsupport::Bytes("SHEN\x0c\0\0\0PT\0\0") + "SCHl" +
+        testsupport::Bytes("SHFR\0\0\0\x10\x01\0\0\0GSTRSEEN\x08SHOW\x0c\0\0\0XXSE") +
+        testsupport::Bytes("SCEl\x08SEFR\x08SHDE\x20\0\0\0PA");
+    const std::string path = dir_.Write("split.dat", bytes);
+    const std::vector<Span> expected = testsupport::StreamsByTheRule(bytes);
+    ASSERT_EQ(expected.size(), 3u) << "a stream and two tracks; the last header is cut short";
+    for (std::size_t blockBytes = 1; blockBytes <= 17; ++blockBytes) {
+        EXPECT_EQ(ReadInBlocks(path, blockBytes, expected), expected) << "blocks of " << blockBytes;
+    }
+}
+
 TEST_F(ContainerReaderTest, MarkersSplitByEveryBlockBorderAreFound) {
     // Blocks of one to five bytes split each marker at every one of its places.
     const std::string bytes = std::string("xSCHlab") + testsupport::Bytes("SCEl\x08") + "SCHl" +
@@ -88,7 +117,7 @@ TEST_F(ContainerReaderTest, StreamsBetweenTheHolesOfASparseFileAreFoundAsInItsBy
     constexpr std::int64_t kMebibyte = 1 << 20;
     // Islands of data in a file of holes, on the file system's 4 KiB blocks: a stream that ends
     // where a hole begins, one that begins where a hole ends and runs across holes, markers cut
-    // in two by a hole (no markers), and one that no end follows before a trailing hole.
+    // in two by a hole (no markers), one that no end follows before a trailing hole, and tracks.
     const std::map<std::int64_t, std::string> islands = {
         {4096 - 13, "SCHl" + testsupport::Bytes("bodySCEl\x08")},
         {kMebibyte, "SCHl"},
@@ -98,6 +127,12 @@ TEST_F(ContainerReaderTest, StreamsBetweenTheHolesOfASparseFileAreFoundAsInItsBy
         {3 * kMebibyte + 4096, testsupport::Bytes("\x08")},
         {4 * kMebibyte - 5, testsupport::Bytes("SCEl\x08")},
         {9 * kMebibyte, "SCHl" + std::string(5000, 'b')},
+        // A track that begins before a hole and ends after it; header ids whose size field or
+        // form a hole cuts off, which the hole's zeros then decide against.
+        {5 * kMebibyte - 12, testsupport::Bytes("SHEN\x0c\0\0\0PT\0\0")},
+        {6 * kMebibyte - 6, testsupport::Bytes("SHFR\x0c\0")},
+        {7 * kMebibyte - 10, testsupport::Bytes("SHDE\x10\0\0\0\x01\0")},
+        {8 * kMebibyte, testsupport::Bytes("SEFR\x08SEDE\x08SEEN\x08")},
     };
     const std::int64_t size = 12 * kMebibyte;
     const std::string path = dir_ / "sparse.dat";
@@ -108,8 +143,10 @@ TEST_F(ContainerReaderTest, StreamsBetweenTheHolesOfASparseFileAreFoundAsInItsBy
     }
 
     const std::vector<Span> expected = testsupport::StreamsByTheRule(bytes);
-    ASSERT_EQ(expected, (std::vector<Span>{
-                            {4096 - 13, 4096}, {kMebibyte, 4 * kMebibyte}, {9 * kMebibyte, size}}));
+    ASSERT_EQ(expected, (std::vector<Span>{{4096 - 13, 4096},
+                                           {kMebibyte, 4 * kMebibyte},
+                                           {5 * kMebibyte - 12, 8 * kMebibyte + 15},
+                                           {9 * kMebibyte, size}}));
     for (const std::size_t blockBytes : {std::size_t{0}, std::size_t{4096}, std::size_t{3}}) {
         EXPECT_EQ(ReadInBlocks(path, blockBytes, expected), expected) << "blocks of " << blockBytes;
     }

@@ -91,6 +91,63 @@ TEST(OpenFileTest, WindowsWithoutAMarkerOverlapTheNextByThreeBytes) {
     EXPECT_EQ(testsupport::Listed(catalogue), (std::vector<Span>{{99998, 100017}}));
 }
 
+TEST(OpenFileTest, TracksAndStreamsAcrossEachOtherAreListedInTheOrderOfTheirStarts) {
+    testsupport::ScratchDirectory dir;
+    // An English track [0, 150033) around a stream [12, 150038) and a French track
+    // [16, 150053), then five bytes without a marker: 150058 bytes.
+    const ContainerBuilder movie = ContainerBuilder()
+                                       .TrackHeader("EN")
+                                       .StreamStart()
+                                       .TrackHeader("FR")
+                                       .Gap(150000, 'v')
+                                       .TrackEnd("EN")
+                                       .StreamEnd()
+                                       .Gap(10, 'v')
+                                       .TrackEnd("FR")
+                                       .Gap(5, 'v');
+    const std::string path = dir.Write("movie.dat", movie.bytes);
+    StreamCatalogue catalogue;
+    RecordingScanHost host(path);
+    host.onPump = [&] { ASSERT_EQ(catalogue.StreamCount, catalogue.EndCount); };
+
+    OpenFile(catalogue, host);
+
+    EXPECT_EQ(testsupport::Listed(catalogue),
+              (std::vector<Span>{{0, 150033}, {12, 150038}, {16, 150053}}));
+    EXPECT_EQ(testsupport::Listed(catalogue), movie.Expected());
+    // Each row in a pass of its own, which goes on from its end, or stays where it was when
+    // that end lies behind it; the progress never moves back.
+    const Calls expected = {"Pos 0",      "Pos 100000",  // the English track, ending at 150033
+                            "Pos 150033", "Pos 150058",  // the stream, ending at 150038
+                            "Pos 150038", "Pos 150058",  // the French track, ending at 150053
+                            "Pos 150053", "Pos 150058",  // nothing up to the end
+                            "Pos 1"};
+    EXPECT_EQ(host.CallsStartingWith("Pos"), expected);
+    EXPECT_EQ(host.CallsStartingWith("Row"),
+              (Calls{"Row movie.dat1.asf", "Row movie.dat2.asf", "Row movie.dat3.asf"}));
+    EXPECT_EQ(host.CallsStartingWith("Pump").size(), 8u);
+    EXPECT_EQ(host.messages, Calls{"Founded *.asf: 3"});
+}
+
+TEST(OpenFileTest, RowsThatBeginInsideATrackCutOffByTheEndOfTheFileFollowIt) {
+    testsupport::ScratchDirectory dir;
+    // The track has no end: it runs to the end of the file, and takes the window passes there
+    // before the two streams inside it are listed.
+    const ContainerBuilder movie =
+        ContainerBuilder().Gap(3, 'v').TrackHeader("DE").Stream(10).Gap(40, 'v').Stream(2);
+    const std::string path = dir.Write("cut.dat", movie.bytes);
+    StreamCatalogue catalogue;
+    RecordingScanHost host(path);
+
+    OpenFile(catalogue, host);
+
+    const auto size = static_cast<std::int64_t>(movie.bytes.size());
+    EXPECT_EQ(testsupport::Listed(catalogue), (std::vector<Span>{{3, size}, {15, 34}, {74, size}}));
+    const std::string end = "Pos " + std::to_string(size);
+    EXPECT_EQ(host.CallsStartingWith("Pos"), (Calls{"Pos 0", end, end, end, end, end, "Pos 1"}));
+    EXPECT_EQ(host.messages, Calls{"Founded *.asf: 3"});
+}
+
 TEST(OpenFileTest, CancellingTheDialogChangesNothing) {
     StreamCatalogue catalogue;
     RecordingScanHost host("/never/used.dat", false);

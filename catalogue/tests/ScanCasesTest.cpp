@@ -11,6 +11,7 @@
 #include "tests/support/ContainerBuilder.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StreamRule.h"
+#include "tests/support/sx/MovieCases.h"
 
 namespace {
 
@@ -45,6 +46,18 @@ struct ScanRun {
 void PrintTo(const ScanCase& scanCase, std::ostream* out) {
     *out << scanCase.name;
 }
+
+}  // namespace
+
+namespace testsupport {
+
+void PrintTo(const MovieCase& movieCase, std::ostream* out) {
+    *out << movieCase.name;
+}
+
+}  // namespace testsupport
+
+namespace {
 
 class ScanCaseTest : public ::testing::TestWithParam<ScanCase> {};
 
@@ -136,6 +149,193 @@ INSTANTIATE_TEST_SUITE_P(Containers, ScanCaseTest, ::testing::ValuesIn(kScanCase
                              return std::string(row.param.name);
                          });
 
+// Containers with the language tracks of movies, whose rows must be those the builder put in,
+// and those of the plain rule, in the order of their starts, however the file is read.
+class TrackCaseTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(TrackCaseTest, ListsTheStreamsAndTracksInTheOrderOfTheirStarts) {
+    const ContainerBuilder container = GetParam().build();
+    const std::vector<Span> expected = container.Expected();
+    ASSERT_EQ(testsupport::StreamsByTheRule(container.bytes), expected);
+    for (const std::size_t blockBytes :
+         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4099}}) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockBytes));
+        ExpectListed(container, expected, blockBytes);
+    }
+}
+
+const std::string kLanguages[] = {"EN", "FR", "DE", "IT", "ES", "RU"};
+
+const ScanCase kTrackCases[] = {
+    {"TwoLanguagesInterleaved",
+     [] {
+         return ContainerBuilder()
+             .Gap(20, 'v')
+             .TrackHeader("EN")
+             .Gap(30, 'v')
+             .TrackHeader("FR")
+             .Gap(30, 'v')
+             .TrackEnd("EN")
+             .Gap(10, 'v')
+             .TrackEnd("FR")
+             .Gap(10, 'v');
+     }},
+    {"DefaultStreamAndTracksAcrossEachOther",
+     [] {
+         return ContainerBuilder()
+             .TrackHeader("EN")
+             .Gap(5)
+             .StreamStart()
+             .TrackHeader("FR")
+             .TrackEnd("EN")
+             .Gap(5)
+             .StreamEnd()
+             .TrackEnd("FR");
+     }},
+    {"SixLanguagesEndingInAnotherOrder",
+     [] {
+         ContainerBuilder container;
+         for (const std::string& code : kLanguages) {
+             container.TrackHeader(code).Gap(50, 'v');
+         }
+         for (const std::string& code : {"RU", "EN", "ES", "FR", "IT", "DE"}) {
+             container.TrackEnd(code).Gap(7, 'v');
+         }
+         return container;
+     }},
+    {"TracksOfOneLanguageFollowEachOther",
+     [] {
+         return ContainerBuilder()
+             .TrackHeader("EN")
+             .TrackEnd("EN")
+             .TrackHeader("EN")
+             .Gap(3)
+             .TrackEnd("EN")
+             .Gap(4)
+             .TrackHeader("EN")
+             .TrackEnd("EN");
+     }},
+    {"HeaderInsideATrackOfItsLanguageBelongsToIt",
+     [] {
+         return ContainerBuilder()
+             .TrackHeader("EN")
+             .Raw(testsupport::Bytes("SHEN\x0c\0\0\0PT\0\0"))
+             .TrackEnd("EN")
+             .Raw(testsupport::Bytes("SEEN\x08"));
+     }},
+    {"EndOfAnotherLanguageOrOfTheDefaultStreamsDoesNotEndATrack",
+     [] {
+         return ContainerBuilder()
+             .TrackHeader("EN")
+             .Raw(testsupport::Bytes("SEFR\x08SCEl\x08SEEN\x09SEEn\x08"))
+             .TrackEnd("EN");
+     }},
+    {"UnterminatedTrackRunsToTheEndOfTheFileBeforeTheStreamsInIt",
+     [] { return ContainerBuilder().TrackHeader("EN").Stream(10).Gap(20, 'v').Stream(3).Gap(5); }},
+    {"UnterminatedTracksOfSeveralLanguages",
+     [] {
+         return ContainerBuilder()
+             .TrackHeader("EN")
+             .TrackHeader("FR")
+             .TrackEnd("EN")
+             .TrackHeader("DE")
+             .Gap(kWindow + 7, 'v');
+     }},
+    {"TextAndBlocksThatOnlyReadLikeAHeaderAreNoTracks",
+     [] {
+         return ContainerBuilder()
+             .Raw("SHOW SHIP SHOP SHED ")
+             .Raw(testsupport::Bytes("SHOW\x0c\0\0\0XXXX"))        // no header form
+             .Raw(testsupport::Bytes("SHEN\x0b\0\0\0PT\0\0"))      // too small for one
+             .Raw(testsupport::Bytes("SHEN\0\x10\0\x10PT\0\0"))    // too large either way
+             .Raw(testsupport::Bytes("SHEN\x0c\0\0\0\0\0\0\0PT"))  // form past the block
+             .Raw(testsupport::Bytes("SHen\x0c\0\0\0PT\0\0"))      // a lower-case code
+             .Raw(testsupport::Bytes("SH\xc9N\x0c\0\0\0PT\0\0"))   // not a letter
+             .Stream(4)
+             .Raw(testsupport::Bytes("SEEN\x08"));
+     }},
+    {"HeaderFormsAndSizesInBothByteOrders",
+     [] {
+         return ContainerBuilder()
+             .TrackHeader("EN", testsupport::Bytes("\0\0\0\x10\0\0\0\0GSTR"))
+             .TrackHeader("FR", testsupport::Bytes("\x20\0\0\0PATl"))
+             .TrackHeader("DE", testsupport::Bytes("\x40\0\0\0\x01\0\0\0PT"))
+             .TrackHeader("IT", testsupport::Bytes("\0\x0f\xff\xff\x01\0\0\0PATl"))
+             .TrackEnd("FR")
+             .TrackEnd("EN")
+             .TrackEnd("IT")
+             .TrackEnd("DE");
+     }},
+    {"AnUnknownLanguageCodeIsATrackToo",
+     [] { return ContainerBuilder().TrackHeader("QX").Gap(9).TrackEnd("QX"); }},
+    {"TrackHeaderCrossingTheFirstWindowsEnd",
+     [] { return ContainerBuilder().Gap(kWindow - 6).TrackHeader("EN").Gap(9).TrackEnd("EN"); }},
+    {"TrackEndCrossingAWindowsEnd",
+     [] {
+         return ContainerBuilder()
+             .Gap(10)
+             .TrackHeader("EN")
+             .Gap(kWindow - 10 - 12 - 2)
+             .TrackEnd("EN")
+             .Gap(10);
+     }},
+    {"TracksBeginningInsideALongStreamAfterItsWindow",
+     [] {
+         return ContainerBuilder()
+             .StreamStart()
+             .Gap(2 * kWindow, 'v')
+             .TrackHeader("EN")
+             .Gap(kWindow, 'v')
+             .TrackHeader("FR")
+             .StreamEnd()
+             .TrackEnd("FR")
+             .Gap(kWindow / 2, 'v')
+             .Stream(5)
+             .TrackEnd("EN");
+     }},
+    {"TrackHeaderAsTheFilesLastBytes",
+     [] {
+         return ContainerBuilder().Gap(20).TrackHeader("EN", testsupport::Bytes("\x0c\0\0\0PT"));
+     }},
+    {"TrackHeaderCutBeforeItsFormIsNoTrack",
+     [] { return ContainerBuilder().Stream(2).Raw(testsupport::Bytes("SHEN\x0c\0\0\0P")); }},
+    {"DenseTracksOfTwoLanguages",
+     [] {
+         ContainerBuilder container;
+         for (int i = 0; i < 3000; ++i) {
+             container.TrackHeader("EN").TrackHeader("FR").TrackEnd("EN").TrackEnd("FR");
+         }
+         return container;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Movies, TrackCaseTest, ::testing::ValuesIn(kTrackCases),
+                         [](const ::testing::TestParamInfo<ScanCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// The movies of the converter's tests: their streams and tracks, in the order of their starts.
+class MovieScanTest : public ::testing::TestWithParam<testsupport::MovieCase> {};
+
+TEST_P(MovieScanTest, ListsEveryTrackAndStreamOfTheMovie) {
+    const testsupport::MovieCase& movie = GetParam();
+    const std::string bytes(movie.movie.bytes.begin(), movie.movie.bytes.end());
+    const std::vector<Span> expected = testsupport::ScanRows(movie);
+    ASSERT_EQ(expected.size(), movie.recipe.audio.size());
+    EXPECT_EQ(testsupport::StreamsByTheRule(bytes), expected);
+    for (const std::size_t blockBytes : {std::size_t{0}, std::size_t{1}, std::size_t{61}}) {
+        ScanRun run(bytes, blockBytes);
+        EXPECT_EQ(testsupport::Listed(run.catalogue), expected) << "blocks of " << blockBytes;
+        EXPECT_EQ(run.host.messages,
+                  std::vector<std::string>{"Founded *.asf: " + std::to_string(expected.size())});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, MovieScanTest, ::testing::ValuesIn(testsupport::MovieCases()),
+                         [](const ::testing::TestParamInfo<testsupport::MovieCase>& row) {
+                             return row.param.name;
+                         });
+
 class RandomContainerTest : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(RandomContainerTest, ListsWhatTheRuleFinds) {
@@ -149,5 +349,19 @@ TEST_P(RandomContainerTest, ListsWhatTheRuleFinds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomContainerTest, ::testing::Range(1u, 25u));
+
+class RandomTracksTest : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(RandomTracksTest, ListsWhatTheRuleFinds) {
+    const std::string bytes = testsupport::RandomContainerWithTracks(GetParam());
+    const std::vector<Span> expected = testsupport::StreamsByTheRule(bytes);
+    for (const std::size_t blockBytes : {std::size_t{0}, std::size_t{4099}, std::size_t{13}}) {
+        ScanRun run(bytes, blockBytes);
+        EXPECT_EQ(testsupport::Listed(run.catalogue), expected) << "blocks of " << blockBytes;
+        EXPECT_EQ(run.host.rows.size(), expected.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomTracksTest, ::testing::Range(1u, 25u));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "cli/ScanOptions.h"
 #include "sx/codecs/Decoder.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/MovieBuilder.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/StandInWav.h"
@@ -125,9 +126,9 @@ TEST_F(KestrinScanTest, ListsDetailsHelpAndVersionOnStandardOutput) {
         {"details",
          {"--details", container_},
          {0,
-          Row(0) + "\t" + Offsets(0) + "\t4-bit ADPCM\t2\t22050\t84\tnone\t-\n" + Row(1) + "\t" +
-              Offsets(1) + "\t-\t-\t-\t-\t-\t-\n" + Row(2) + "\t" + Offsets(2) +
-              "\tPCM 16-bit LE interleaved\t1\t44100\t-\tnone\t-\n",
+          Row(0) + "\t" + Offsets(0) + "\t4-bit ADPCM\t2\t22050\t84\tnone\t-\t\n" + Row(1) + "\t" +
+              Offsets(1) + "\t-\t-\t-\t-\t-\t-\t\n" + Row(2) + "\t" + Offsets(2) +
+              "\tPCM 16-bit LE interleaved\t1\t44100\t-\tnone\t-\t\n",
           notParsed}},
         {"details of a missing file",
          {"--details", scratch_ / "gone"},
@@ -332,11 +333,74 @@ TEST_F(KestrinScanTest, LoopOptionsReachTheConverter) {
     const std::string size = std::to_string(looped.size() + bad.size());
     EXPECT_EQ(details.out, "music.big1.asf\t0\t" + end +
                                "\t4-bit ADPCM\t2\t22050\t1120\t100-1000\t" +
-                               "0:00.005-0:00.045\nmusic.big2.asf\t" + end + "\t" + size +
-                               "\t4-bit ADPCM\t2\t22050\t1120\tignored\t-\n");
+                               "0:00.005-0:00.045\t\nmusic.big2.asf\t" + end + "\t" + size +
+                               "\t4-bit ADPCM\t2\t22050\t1120\tignored\t-\t\n");
     EXPECT_EQ(details.err,
               "kestrin-scan: music.big2.asf: loop points ignored: the loop end 1200 is past the "
               "last sample 1119\n");
+}
+
+// A movie whose audio comes in two language tracks around a stream with the default ids: every
+// one is a row, told by its language in the details, extracted and converted like any other.
+TEST_F(KestrinScanTest, TheAudioOfAMovieInEveryLanguageIsListedExtractedAndConverted) {
+    InstallRealConverter();
+    testsupport::StreamRecipe english;
+    english.channels = 2;
+    english.blockCounts = {56, 84, 28};
+    english.sampleRate = 22050;
+    testsupport::StreamRecipe french = english;
+    french.kind = testsupport::StreamKind::Ima;
+    french.seed = 7;
+    testsupport::StreamRecipe music;
+    music.kind = testsupport::StreamKind::Pcm16Interleaved;
+    music.blockCounts = {100, 100};
+    music.sampleRate = 22050;
+    testsupport::MovieRecipe recipe;
+    recipe.audio = {{testsupport::EncodeStream(english).bytes, "EN"},
+                    {testsupport::EncodeStream(music).bytes, ""},
+                    {testsupport::EncodeStream(french).bytes, "FR"}};
+    const testsupport::Movie movie = testsupport::BuildMovie(recipe);
+    const std::string path = scratch_ / "intro.vp6";
+    testsupport::WriteFile(path, std::string(movie.bytes.begin(), movie.bytes.end()));
+    const auto row = [&](std::size_t i) {
+        const testsupport::Span& span = movie.spans[i];
+        return "intro.vp6" + std::to_string(i + 1) + ".asf\t" + std::to_string(span.start) + "\t" +
+               std::to_string(span.end);
+    };
+    ASSERT_LT(movie.spans[0].start, movie.spans[1].start);
+    ASSERT_LT(movie.spans[1].start, movie.spans[2].start);
+
+    const Outcome listed = Run({path});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, row(0) + "\n" + row(1) + "\n" + row(2) + "\nFounded *.asf: 3\n");
+
+    const Outcome details = Run({"--details", path});
+    EXPECT_EQ(details.status, 0);
+    EXPECT_EQ(details.out, row(0) + "\t4-bit ADPCM\t2\t22050\t168\tnone\t-\tEnglish\n" + row(1) +
+                               "\tPCM 16-bit LE interleaved\t1\t22050\t200\tnone\t-\t\n" + row(2) +
+                               "\tDVI/IMA ADPCM\t2\t22050\t168\tnone\t-\tFrench\n");
+    EXPECT_EQ(details.err, "");
+
+    const std::string extracted = scratch_ / "extracted";
+    EXPECT_EQ(Run({"--extract", extracted, path}).status, 0);
+    const std::string wavs = scratch_ / "wav";
+    const Outcome converted = Run({"--wav", wavs, path});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    for (std::size_t i = 0; i < recipe.audio.size(); ++i) {
+        const std::string name = "intro.vp6" + std::to_string(i + 1) + ".asf";
+        const testsupport::Span& span = movie.spans[i];
+        EXPECT_EQ(ReadFile(extracted + "/" + name),
+                  std::string(movie.bytes.begin() + span.start, movie.bytes.begin() + span.end));
+        // The track's WAV is the one its stream with the default ids gives.
+        const std::string alone = scratch_ / ("alone" + std::to_string(i) + ".asf");
+        testsupport::WriteFile(
+            alone, std::string(recipe.audio[i].stream.begin(), recipe.audio[i].stream.end()));
+        testsupport::ConverterProcess sx(
+            {KESTRIN_SX_PATH, {"-wave", alone, "-=" + alone + ".wav"}, scratch_.Path()});
+        ASSERT_TRUE(sx.Wait());
+        ASSERT_EQ(sx.ExitCode(), 0) << sx.Errors();
+        EXPECT_EQ(ReadFile(wavs + "/" + name + ".wav"), ReadFile(alone + ".wav")) << name;
+    }
 }
 
 TEST_F(KestrinScanTest, WavExitsWithZeroWhenEveryStreamConverts) {

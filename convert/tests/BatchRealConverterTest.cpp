@@ -107,7 +107,8 @@ TEST_F(BatchRealConverterTest, ConvertsWhatItDecodesAndTellsWhatItRefuses) {
     }
     EXPECT_EQ(batch.Results()[1].outcome, RowOutcome::Failed);
     EXPECT_EQ(batch.Results()[1].reason,
-              "not a stream: the input does not begin with an SCHl block");
+              "not a stream: the input does not begin with an SCHl block or a language track's "
+              "header block");
     EXPECT_EQ(
         testsupport::DirectoryEntries(settings_.outputFolder),
         (std::vector<std::string>{"game.big1.asf.wav", "game.big3.asf.wav", "game.big4.asf.wav"}));

@@ -3,6 +3,8 @@
 // parsed, and the texts that the window shows.
 #include "convert/StreamDetails.h"
 
+#include "convert/LanguageNames.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -122,6 +124,72 @@ TEST_F(StreamDetailsTest, ReadsCodecChannelsRateAndSamplesOfEveryHeaderForm) {
     }
 }
 
+// The stream with its header block's id changed into a language track's ("SH" and the code).
+std::vector<std::uint8_t> AsTrack(std::vector<std::uint8_t> stream, const std::string& code) {
+    stream[1] = 'H';
+    stream[2] = static_cast<std::uint8_t>(code[0]);
+    stream[3] = static_cast<std::uint8_t>(code[1]);
+    return stream;
+}
+
+TEST_F(StreamDetailsTest, ALanguageTrackSaysItsLanguageBesideWhatItsHeaderSays) {
+    testsupport::StreamRecipe recipe;
+    recipe.channels = 2;
+    recipe.sampleRate = 32000;
+    const std::vector<std::uint8_t> stream = testsupport::EncodeStream(recipe).bytes;
+    const convert::StreamDetails plain = DetailsOf(stream);
+    EXPECT_EQ(plain.language, "");
+    EXPECT_EQ(plain.languageName, "");
+    struct Case {
+        const char* code;
+        const char* name;
+    };
+    for (const Case& c : {Case{"FR", "French"}, Case{"GE", "German"}, Case{"QX", "QX"}}) {
+        SCOPED_TRACE(c.code);
+        const convert::StreamDetails track = DetailsOf(AsTrack(stream, c.code));
+        EXPECT_TRUE(track.parsed) << track.reason;
+        EXPECT_EQ(track.language, c.code);
+        EXPECT_EQ(track.languageName, c.name);
+        EXPECT_EQ(track.codecName, plain.codecName);
+        EXPECT_EQ(track.channels, 2u);
+        EXPECT_EQ(track.sampleRate, 32000u);
+        EXPECT_EQ(track.samples, plain.samples);
+    }
+    // A header that cannot be parsed still names the track's language; a lower-case code is no
+    // language track at all.
+    const std::vector<std::uint8_t> cut(stream.begin(), stream.begin() + 12);
+    const convert::StreamDetails cutTrack = DetailsOf(AsTrack(cut, "DE"));
+    EXPECT_FALSE(cutTrack.parsed);
+    EXPECT_EQ(cutTrack.reason, "the input ends inside the stream's header block");
+    EXPECT_EQ(cutTrack.languageName, "German");
+    const convert::StreamDetails lowerCase = DetailsOf(AsTrack(stream, "fr"));
+    EXPECT_FALSE(lowerCase.parsed);
+    EXPECT_EQ(lowerCase.language, "");
+}
+
+TEST(LanguageNameTest, NamesEveryKnownCodeInEnglishAndLeavesOthersAsTheyAre) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"EN", "English"},
+        {"FR", "French"},
+        {"GE", "German"},
+        {"DE", "German"},
+        {"IT", "Italian"},
+        {"SP", "Castilian Spanish"},
+        {"ES", "Castilian Spanish"},
+        {"MX", "Mexican Spanish"},
+        {"RU", "Russian"},
+        {"JA", "Japanese"},
+        {"JP", "Japanese"},
+        {"PL", "Polish"},
+        {"BR", "Brazilian Portuguese"},
+        {"KO", "KO"},
+        {"", ""},
+    };
+    for (const auto& [code, name] : cases) {
+        EXPECT_EQ(convert::LanguageName(code), name) << code;
+    }
+}
+
 TEST_F(StreamDetailsTest, AHeaderThatCannotBeParsedComesBackWithTheReason) {
     testsupport::StreamRecipe recipe;
     const std::vector<std::uint8_t> good = testsupport::EncodeStream(recipe).bytes;
@@ -139,12 +207,16 @@ TEST_F(StreamDetailsTest, AHeaderThatCannotBeParsedComesBackWithTheReason) {
     const std::vector<Case> cases{
         {"random bytes",
          {'R', 'I', 'F', 'F', 1, 2, 3, 4, 5, 6, 7, 8},
-         "not a stream: the input does not begin with an SCHl block"},
+         "not a stream: the input does not begin with an SCHl block or a language track's header "
+         "block"},
         {"cut inside the header", std::vector<std::uint8_t>(good.begin(), good.begin() + 12),
          "the input ends inside the stream's header block"},
         {"impossible header size", hugeSize,
          "the header block has an impossible size (16777087 bytes)"},
-        {"empty", {}, "not a stream: the input does not begin with an SCHl block"},
+        {"empty",
+         {},
+         "not a stream: the input does not begin with an SCHl block or a language track's header "
+         "block"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,12 +317,35 @@ TEST(DescribeStreamTest, ListsTheDetailsOrTheReasonWithSizeAndOffset) {
               "Size: 123456 bytes\n"
               "Start offset: 7890\n");
 
+    convert::StreamDetails track = parsed;
+    track.language = "FR";
+    track.languageName = "French";
+    EXPECT_EQ(convert::DescribeStream(track),
+              "Language: French (FR)\n"
+              "Codec: 4-bit ADPCM (0x0A)\n"
+              "Channels: 2\n"
+              "Sample rate: 22050 Hz\n"
+              "Length: unknown (the header gives no sample count)\n"
+              "Size: 123456 bytes\n"
+              "Start offset: 7890\n");
+
     convert::StreamDetails unparsed;
-    unparsed.reason = "not a stream: the input does not begin with an SCHl block";
+    unparsed.reason =
+        "not a stream: the input does not begin with an SCHl block or a language track's header "
+        "block";
     unparsed.sizeBytes = 12;
     unparsed.start = 0;
     EXPECT_EQ(convert::DescribeStream(unparsed),
-              "Header not readable: not a stream: the input does not begin with an SCHl block\n"
+              "Header not readable: not a stream: the input does not begin with an SCHl block or a "
+              "language track's header block\n"
+              "Size: 12 bytes\n"
+              "Start offset: 0\n");
+    unparsed.language = "QX";
+    unparsed.languageName = "QX";
+    unparsed.reason = "the input ends inside the stream's header block";
+    EXPECT_EQ(convert::DescribeStream(unparsed),
+              "Language: QX\n"
+              "Header not readable: the input ends inside the stream's header block\n"
               "Size: 12 bytes\n"
               "Start offset: 0\n");
 }

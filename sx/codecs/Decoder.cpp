@@ -38,7 +38,7 @@ Problem WalkBlocks(BlockReader& reader, const StreamInfo& info, std::uint64_t li
         if (step == BlockReader::Step::Problem) {
             return reader.LastProblem();
         }
-        if (reader.BlockId() != kIdData) {
+        if (reader.BlockId() != reader.Ids().data) {
             continue;  // count, loop and foreign blocks carry nothing to decode
         }
         Problem problem = decoder.Decode(reader.Block());

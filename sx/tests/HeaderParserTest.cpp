@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "sx/ByteOrder.h"
 #include "sx/CodecTable.h"
 #include "sx/HeaderParser.h"
 #include "tests/support/sx/TestBytes.h"
@@ -154,7 +155,52 @@ const std::vector<RefusalCase> kRefusals{
     {"NoCodecAtVersionZero", "5343486c10000000 50540500 800100ff", Status::NoDefaultCodec, 5},
     {"UndefinedCodec1", "5343486c10000000 50540000 830103ff", Status::UnknownCodec, 3},
     {"FixedLayoutCut", "5343486c10000000 5041546c 00000000", Status::HeaderPastBlock, 0},
+    {"TrackIdOnly", "5348454e", Status::HeaderCut, 0},
+    {"TrackWithALowerCaseCode", "5348656e10000000 50540000 ff000000", Status::NotAStream, 0},
+    {"TrackDataBlockFirst", "5344454e10000000 50540000 ff000000", Status::NotAStream, 0},
+    {"TextThatReadsLikeATrackId", "53484f5720424f41 54", Status::HeaderBlockSize, 0x20424f41},
 };
+
+// The ids of a stream's own blocks, from its header block's id: the default ids, or a language
+// track's, whatever its code; nothing for any other id.
+TEST(StreamIds, FollowTheHeaderBlocksId) {
+    struct Case {
+        std::uint32_t header;
+        std::optional<StreamIds> ids;
+    };
+    const std::vector<Case> cases{
+        {FourCc("SCHl"), StreamIds{FourCc("SCHl"), FourCc("SCDl"), FourCc("SCEl")}},
+        {FourCc("SHFR"), StreamIds{FourCc("SHFR"), FourCc("SDFR"), FourCc("SEFR")}},
+        {FourCc("SHAZ"), StreamIds{FourCc("SHAZ"), FourCc("SDAZ"), FourCc("SEAZ")}},
+        {FourCc("SHfr"), std::nullopt},
+        {FourCc("SH@Z"), std::nullopt},
+        {FourCc("SHZ["), std::nullopt},
+        {FourCc("SDFR"), std::nullopt},
+        {FourCc("SCEl"), std::nullopt},
+        {FourCc("MVhd"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<StreamIds> ids = IdsOfHeader(c.header);
+        ASSERT_EQ(ids.has_value(), c.ids.has_value()) << std::hex << c.header;
+        if (ids) {
+            EXPECT_EQ(ids->header, c.ids->header);
+            EXPECT_EQ(ids->data, c.ids->data);
+            EXPECT_EQ(ids->end, c.ids->end);
+        }
+    }
+}
+
+// A language track's header is parsed as the default stream's, and says its language.
+TEST(HeaderParser, ALanguageTracksHeaderSaysItsLanguage) {
+    const std::string tags = "18000000 50540000 fd 820101 85021000 ff000000";
+    const HeaderResult plain = ParseHeader(HexBytes("5343486c" + tags));
+    const HeaderResult track = ParseHeader(HexBytes("5348504c" + tags));
+    ASSERT_EQ(track.problem.status, Status::Ok) << Describe(track.problem);
+    EXPECT_EQ(track.info.language, "PL");
+    EXPECT_EQ(plain.info.language, "");
+    EXPECT_EQ(track.info.codec, plain.info.codec);
+    EXPECT_EQ(track.info.totalSamples, plain.info.totalSamples);
+}
 
 class HeaderRefusals : public ::testing::TestWithParam<RefusalCase> {};
 

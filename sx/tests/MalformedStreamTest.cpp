@@ -9,6 +9,7 @@
 
 #include "sx/ByteOrder.h"
 #include "sx/codecs/Decoder.h"
+#include "tests/support/sx/EveryCut.h"
 #include "tests/support/sx/StreamBuilder.h"
 #include "tests/support/sx/TestBytes.h"
 
@@ -291,23 +292,9 @@ TEST(EveryCut, KeepsAGrowingPrefixOfTheFullDecode) {
         recipe.pcmFrameEvery = 2;
         const Bytes full = EncodeStream(recipe).bytes;
         const std::vector<std::int16_t> all = ParseWav(DecodeToWav(full).wav).samples;
-        const std::size_t headerSize = LoadU32Le(&full[4]);
-        std::uint64_t previous = 0;
-        for (std::size_t length = headerSize; length <= full.size(); ++length) {
-            const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
-            const MemoryDecode decoded = DecodeToWav(cut);
-            const std::string where = StreamKindName(kind) + " cut at " + std::to_string(length);
-            ASSERT_TRUE(decoded.result.problem.status == Status::Ok ||
-                        IsCut(decoded.result.problem.status))
-                << where << ": " << Describe(decoded.result.problem);
-            ASSERT_GE(decoded.result.frames, previous) << where;
-            previous = decoded.result.frames;
-            if (decoded.result.KeepOutput()) {
-                const std::vector<std::int16_t> kept = ParseWav(decoded.wav).samples;
-                ASSERT_TRUE(std::equal(kept.begin(), kept.end(), all.begin())) << where;
-            }
-        }
-        EXPECT_EQ(previous * channels, all.size()) << StreamKindName(kind);
+        const EveryCutFindings cuts = CutAtEveryLength(full, LoadU32Le(&full[4]));
+        EXPECT_EQ(cuts.problem, "") << StreamKindName(kind);
+        EXPECT_EQ(cuts.frames * channels, all.size()) << StreamKindName(kind);
     }
 }
 

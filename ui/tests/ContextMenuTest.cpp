@@ -8,6 +8,7 @@
 
 #include "convert/StreamDetails.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/MovieBuilder.h"
 #include "tests/support/sx/StreamBuilder.h"
 #include "ui/tests/MainWindowFixture.h"
 
@@ -192,6 +193,28 @@ TEST_F(StreamDetailsTest, EachRowsTooltipDescribesItsStreamAndANewScanDescribesT
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_NE(Described(0), before);
     EXPECT_EQ(TooltipOf(0), Described(0));
+}
+
+TEST_F(StreamDetailsTest, TheTracksOfAMovieSayTheirLanguage) {
+    testsupport::StreamRecipe recipe;
+    testsupport::MovieRecipe movie;
+    movie.audio = {{testsupport::EncodeStream(recipe).bytes, "FR"},
+                   {testsupport::EncodeStream(recipe).bytes, ""},
+                   {testsupport::EncodeStream(recipe).bytes, "KO"}};
+    const std::vector<std::uint8_t> bytes = testsupport::BuildMovie(movie).bytes;
+    testsupport::WriteFile(path_, std::string(bytes.begin(), bytes.end()));
+    OpenFile(path_);
+    ASSERT_EQ(Rows().size(), 3u);
+    dialogs_.messages.clear();
+
+    EXPECT_EQ(TooltipOf(0).rfind("Language: French (FR)\nCodec: ", 0), 0u) << TooltipOf(0);
+    EXPECT_EQ(TooltipOf(1).rfind("Codec: ", 0), 0u) << TooltipOf(1);
+    EXPECT_EQ(TooltipOf(2).rfind("Language: KO\nCodec: ", 0), 0u) << TooltipOf(2);
+    ClickRow(0);
+    OpenMenu();
+    ASSERT_TRUE(Choose(Form1->StreamDetails1));
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "music.dat1.asf\n\n" + Described(0));
 }
 
 TEST_F(StreamDetailsTest, AContainerThatCannotBeReadAnyMoreIsSaidInTheTooltipAndReportedByTheBox) {
