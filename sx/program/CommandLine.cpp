@@ -52,8 +52,9 @@ std::string Expectation(std::string_view option) {
 std::string UsageText() {
     return "Usage: sx.exe -wave <input stream> -=<output.wav> [options]\n"
            "       sx.exe -flac <input stream> -=<output.flac> [options]\n"
-           "Converts one SCHl audio stream into a 16-bit PCM WAV file, or with -flac into a\n"
-           "FLAC file (the stream's loop points, if any, as LOOPSTART and LOOPLENGTH). The\n"
+           "Converts one SCHl audio stream, or one language track of a movie (from its SH..\n"
+           "header block), into a 16-bit PCM WAV file, or with -flac into a FLAC file (the\n"
+           "stream's loop points, if any, as LOOPSTART and LOOPLENGTH). The\n"
            "output name may also follow \"-=\" as the next argument, and the options may stand\n"
            "anywhere. The input is a file, a named pipe that a program writes to, or \"-\" for\n"
            "standard input. At the output name, a file or a symbolic link is replaced by\n"

@@ -1,4 +1,5 @@
-// sx.exe: converts one SCHl audio stream into a WAV or FLAC file.
+// sx.exe: converts one SCHl audio stream, or one language track of a movie, into a WAV or FLAC
+// file.
 
 #include <csignal>
 #include <iostream>
