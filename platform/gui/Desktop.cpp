@@ -54,10 +54,6 @@ DesktopSeam& Desktop() {
     return installed != nullptr ? *installed : real;
 }
 
-void InstallDesktopSeam(DesktopSeam* seam) {
-    installed = seam;
-}
-
 ScopedDesktopSeam::ScopedDesktopSeam(DesktopSeam& seam) : previous_(installed) {
     installed = &seam;
 }
@@ -72,16 +68,6 @@ bool OpenWithDesktop(const std::string& target) {
         return false;
     }
     return Desktop().Open(address);
-}
-
-bool ScriptedDesktop::Open(const QUrl& address) {
-    opened.push_back(address);
-    if (answers.empty()) {
-        return defaultAnswer;
-    }
-    const bool answer = answers.front();
-    answers.pop_front();
-    return answer;
 }
 
 }  // namespace platform

@@ -42,6 +42,7 @@
 #include "tests/support/RecordingCommandHost.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/ScratchUserFolders.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/StandInWav.h"
 #include "tests/support/WaitUntil.h"
@@ -222,7 +223,7 @@ class FaultTest : public testing::Test {
                   testsupport::StandInWavFor(good_.StreamBytes(1)));
     }
 
-    platform::ScriptedDialogs dialogs_;
+    testsupport::ScriptedDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
     // The container's directory, the program directory and the working directory side by side
     // in one scratch parent, whose listing shows any file touched outside the program directory.

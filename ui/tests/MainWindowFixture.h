@@ -14,6 +14,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "ui/MainWindow.h"
 
 namespace testsupport {
@@ -114,7 +115,7 @@ class MainWindowFixture : public testing::Test {
     }
 
     testsupport::ScratchDirectory directory_;
-    platform::ScriptedDialogs dialogs_;
+    testsupport::ScriptedDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 

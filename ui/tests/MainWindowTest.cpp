@@ -23,6 +23,7 @@
 #include "platform/gui/Form.h"
 #include "platform/gui/ListBox.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "ui/HelpSupport.h"
 #include "ui/MainWindow.h"
 
@@ -82,7 +83,7 @@ class MainWindowTest : public testing::Test {
     }
 
     testsupport::ScratchDirectory directory_;
-    platform::ScriptedDialogs dialogs_;
+    testsupport::ScriptedDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 

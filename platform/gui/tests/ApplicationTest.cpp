@@ -20,6 +20,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/DialogSeam.h"
 #include "platform/gui/Form.h"
+#include "tests/support/ScriptedDialogs.h"
 
 using platform::Application;
 using testing::ElementsAre;
@@ -78,7 +79,7 @@ class ApplicationTest : public testing::Test {
     void SetUp() override { Application().Initialize(); }
     void TearDown() override { Application().DestroyForms(); }
 
-    platform::ScriptedDialogs dialogs_;
+    testsupport::ScriptedDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 

@@ -27,6 +27,7 @@
 #include "platform/gui/ListBox.h"
 #include "platform/gui/OpenDialog.h"
 #include "platform/gui/PopupMenu.h"
+#include "tests/support/ScriptedDialogs.h"
 
 using platform::Application;
 
@@ -37,7 +38,7 @@ class FormTest : public testing::Test {
     void SetUp() override { Application().Initialize(); }
     void TearDown() override { Application().DestroyForms(); }
 
-    platform::ScriptedDialogs dialogs_;
+    testsupport::ScriptedDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 

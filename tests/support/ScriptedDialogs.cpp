@@ -1,0 +1,84 @@
+#include "tests/support/ScriptedDialogs.h"
+
+namespace testsupport {
+
+int ScriptedDialogs::ShowMessageBox(QWidget*, const std::string& text, const std::string& caption,
+                                    int flags) {
+    messages.push_back({text, caption, flags});
+    if (onMessage) {
+        onMessage(messages.back());
+    }
+    return platform::kIdOk;
+}
+
+std::optional<std::string> ScriptedDialogs::ShowFolderDialog(
+    QWidget*, const platform::FolderDialogRequest& request) {
+    folderRequests.push_back(request);
+    if (folderAnswers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> answer = folderAnswers.front();
+    folderAnswers.pop_front();
+    return answer;
+}
+
+platform::OverwriteAnswer ScriptedDialogs::AskOverwrite(QWidget*, const std::string& text,
+                                                        const std::string& caption) {
+    questions.push_back({text, caption, 0});
+    if (overwriteAnswers.empty()) {
+        return platform::OverwriteAnswer::Cancel;
+    }
+    const platform::OverwriteAnswer answer = overwriteAnswers.front();
+    overwriteAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedDialogs::ShowReport(QWidget*, const platform::Report& report) {
+    reports.push_back(report);
+    if (onReport) {
+        onReport(reports.back());
+    }
+}
+
+std::unique_ptr<platform::ProgressDialog> ScriptedDialogs::OpenProgressDialog(
+    QWidget*, const std::string& caption) {
+    progressCaptions.push_back(caption);
+    auto progress = std::make_unique<Progress>(*this);
+    openProgress = progress.get();
+    return progress;
+}
+
+ScriptedDialogs::Progress::~Progress() {
+    if (dialogs_.openProgress == this) {
+        dialogs_.openProgress = nullptr;
+    }
+}
+
+void ScriptedDialogs::Progress::Show(const platform::ProgressView& view) {
+    dialogs_.progressViews.push_back(view);
+    if (dialogs_.onProgress) {
+        dialogs_.onProgress(view);
+    }
+}
+
+void ScriptedDialogs::Progress::Cancel() {
+    if (onCancel) {
+        onCancel();
+    }
+}
+
+std::optional<std::string> ScriptedDialogs::ShowOpenDialog(
+    QWidget*, const platform::OpenDialogRequest& request) {
+    openRequests.push_back(request);
+    if (onOpenDialog) {
+        onOpenDialog(request);
+    }
+    if (openAnswers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+}
+
+}  // namespace testsupport
