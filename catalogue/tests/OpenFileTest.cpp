@@ -19,10 +19,10 @@
 
 #include "catalogue/OpenFile.h"
 #include "platform/files/Errors.h"
-#include "platform/files/FileFaults.h"
 #include "tests/support/ContainerBuilder.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/RecordingScanHost.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StreamRule.h"
@@ -215,7 +215,7 @@ class LoadFailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(LoadFailureTest, EndsTheCommandWithTheFailureAndAnEmptyList) {
     testsupport::ScratchDirectory dir;
     const std::string path = dir.Write("music.dat", ContainerBuilder().Stream(10).bytes);
-    platform::faults::ScopedClear clearFaults;
+    testsupport::faults::ScopedClear clearFaults;
     const std::string expectedText = GetParam().prepare(path);
     StreamCatalogue catalogue;
     RecordingScanHost host(path);
@@ -238,7 +238,7 @@ TEST_P(LoadFailureTest, EndsTheCommandWithTheFailureAndAnEmptyList) {
     EXPECT_TRUE(host.CallsStartingWith("Min").empty()) << "the progress range stays as it was";
 
     // The failed scan is over: the next one runs.
-    platform::faults::ClearAll();
+    testsupport::faults::ClearAll();
     std::filesystem::resize_file(path, 0);
     OpenFile(catalogue, host);
     EXPECT_EQ(host.messages, std::vector<std::string>{"Founded *.asf: 0"});
@@ -247,12 +247,12 @@ TEST_P(LoadFailureTest, EndsTheCommandWithTheFailureAndAnEmptyList) {
 const FailureCase kFailureCases[] = {
     {"Unreadable",
      [](const std::string& path) {
-         platform::faults::FailOpen(path, EACCES);
+         testsupport::faults::FailOpen(path, EACCES);
          return "Cannot open file \"" + path + "\". Permission denied";
      }},
     {"ReadFallsShort",
      [](const std::string& path) {
-         platform::faults::FailReadAfter(path, 7);
+         testsupport::faults::FailReadAfter(path, 7);
          return std::string("Stream read error");
      }},
 };
@@ -381,7 +381,7 @@ TEST_P(PartWayFailureTest, FailsWithAReadErrorAndTakesBackTheRowsListedSoFar) {
     testsupport::ScratchDirectory dir;
     const ContainerBuilder container = ContainerOfSeveralBlocks();
     const std::string path = dir.Write("music.dat", container.bytes);
-    platform::faults::ScopedClear clearFaults;
+    testsupport::faults::ScopedClear clearFaults;
     StreamCatalogue catalogue;
     RecordingScanHost host(path);
     std::size_t mostRowsAtAPump = 0;
@@ -411,12 +411,15 @@ TEST_P(PartWayFailureTest, FailsWithAReadErrorAndTakesBackTheRowsListedSoFar) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, PartWayFailureTest,
-    ::testing::Values(
-        PartWayCase{"ReadFailsPartWay",
-                    [](const std::string& path) { platform::faults::FailReadAfter(path, 700000); },
-                    nullptr},
-        PartWayCase{"FileShrinksWhileScanned", nullptr,
-                    [](const std::string& path) { std::filesystem::resize_file(path, 600000); }}),
+    ::testing::Values(PartWayCase{"ReadFailsPartWay",
+                                  [](const std::string& path) {
+                                      testsupport::faults::FailReadAfter(path, 700000);
+                                  },
+                                  nullptr},
+                      PartWayCase{"FileShrinksWhileScanned", nullptr,
+                                  [](const std::string& path) {
+                                      std::filesystem::resize_file(path, 600000);
+                                  }}),
     [](const ::testing::TestParamInfo<PartWayCase>& row) { return std::string(row.param.name); });
 
 TEST(OpenFileTest, AFileThatGrowsWhileScannedIsListedAsItWasWhenTheScanBegan) {

@@ -21,6 +21,7 @@
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/HeldByOtherProcess.h"
 #include "tests/support/RecordingCommandHost.h"
 #include "tests/support/ScratchDirectory.h"
@@ -501,10 +502,10 @@ class UserFoldersTest : public CommandsTest {
     void SetUp() override {
         CommandsTest::SetUp();
         testsupport::ClearPlayerFolders(user_);
-        platform::SetUnwritableDirectoryForTesting(programDir_.Path());
+        testsupport::faults::RefuseNewFilesIn(programDir_.Path());
         programBefore_ = Names(programDir_.Path());
     }
-    void TearDown() override { platform::SetUnwritableDirectoryForTesting(""); }
+    void TearDown() override { testsupport::faults::ClearAll(); }
 
     static std::set<std::string> Names(const std::string& directory) {
         std::set<std::string> names;

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "convert/Extraction.h"
-#include "platform/files/FileFaults.h"
 #include "tests/support/CommandContainer.h"
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/HeldByOtherProcess.h"
 #include "tests/support/RecordingCommandHost.h"
 #include "tests/support/ScratchDirectory.h"
@@ -31,7 +31,7 @@ using testsupport::FailureText;
 
 class ExtractionTest : public ::testing::Test {
   protected:
-    void TearDown() override { platform::faults::ClearAll(); }
+    void TearDown() override { testsupport::faults::ClearAll(); }
 
     testsupport::ScratchDirectory containerDir_;
     testsupport::ScratchDirectory programDir_;
@@ -123,7 +123,7 @@ TEST_P(ExtractionFailureTest, ShowsTheFailureAndLeavesTheTargetAsTheTableSays) {
     const FailureCase& c = GetParam();
     const std::string oldTarget = "the previous stream";
     testsupport::WriteFile(target_, oldTarget);
-    platform::faults::ScopedClear clearFaults;
+    testsupport::faults::ScopedClear clearFaults;
     std::int32_t index = 1;
     std::string target = target_;
     const std::shared_ptr<void> keep = c.arrange(container_, target, index);
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot open file \"<container>\". No such file or directory", "unchanged"},
         FailureCase{"ContainerLocked",
                     [](Container& c, std::string&, std::int32_t&) {
-                        platform::faults::FailOpen(c.path, EACCES);
+                        testsupport::faults::FailOpen(c.path, EACCES);
                         return Nothing();
                     },
                     "Cannot open file \"<container>\". Permission denied", "unchanged"},
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Stream read error", "unchanged"},
         FailureCase{"ContainerReadFailsPartWay",
                     [](Container& c, std::string&, std::int32_t&) {
-                        platform::faults::FailReadAfter(c.path, 100);
+                        testsupport::faults::FailReadAfter(c.path, 100);
                         return Nothing();
                     },
                     "Stream read error", "unchanged"},
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot create file \"<target>\". No such file or directory", "absent"},
         FailureCase{"TargetNotWritable",
                     [](Container&, std::string& target, std::int32_t&) {
-                        platform::faults::FailOpen(target, EACCES);
+                        testsupport::faults::FailOpen(target, EACCES);
                         return Nothing();
                     },
                     "Cannot create file \"<target>\". Permission denied", "unchanged"},
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Stream write error", "ignore"},
         FailureCase{"WriteFailsPartWay",
                     [](Container&, std::string& target, std::int32_t&) {
-                        platform::faults::FailWriteAfter(target, 1000);
+                        testsupport::faults::FailWriteAfter(target, 1000);
                         return Nothing();
                     },
                     "Stream write error", "prefix:1000"}),

@@ -71,14 +71,10 @@ std::string ProgramDirectory();
 void SetProgramDirectoryForTesting(const std::string& dir);
 
 // True when directory is a directory in which this process may create files at this moment:
-// false for one that its permissions refuse, one on a read-only file system, and a path that
-// names no directory. Never throws.
+// false for one that its permissions refuse, one on a read-only file system, one that the fault
+// seam refuses (platform/files/FileFaultSeam.h), and a path that names no directory. Never
+// throws.
 bool DirectoryIsWritable(const std::string& directory);
-
-// Makes DirectoryIsWritable answer false for directory (spelled as the caller spells it), as
-// for a user without write permission there; an empty directory restores the real answer.
-// Tests need it because they run as root in CI, and root may write into any folder.
-void SetUnwritableDirectoryForTesting(const std::string& directory);
 
 // Creates directory and every missing folder above it, each with the permission bits mode
 // (less the process's umask); an existing directory is left as it is. Throws

@@ -30,7 +30,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/FileFaults.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
@@ -39,6 +38,7 @@
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/RecordingCommandHost.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/ScratchUserFolders.h"
@@ -314,7 +314,7 @@ const UnwritableDirectory kUnwritableDirectories[] = {
     {"RefusedByTheSystem",
      [](const std::string&, const std::string& programDir) {
          for (const char* name : {"temp.asf", "toconvert.asf"}) {
-             platform::faults::FailOpen(programDir + name, EACCES);
+             testsupport::faults::FailOpen(programDir + name, EACCES);
          }
          return programDir;
      },
@@ -329,7 +329,7 @@ class UnwritableProgramDirectoryTest
 
 TEST_P(UnwritableProgramDirectoryTest, CommandReportsTheFileItCannotCreate) {
     const auto& [directory, command] = GetParam();
-    platform::faults::ScopedClear clearFaults;
+    testsupport::faults::ScopedClear clearFaults;
     OpenFile(good_.path);
     const std::string seen = directory.make(parent_.Path(), programDir_);
     platform::SetProgramDirectoryForTesting(seen);
@@ -343,7 +343,7 @@ TEST_P(UnwritableProgramDirectoryTest, CommandReportsTheFileItCannotCreate) {
     ExpectFailureReport(directory.report(target));
     EXPECT_EQ(Outside(), before);
     EXPECT_TRUE(Names(programDir_).empty());
-    platform::faults::ClearAll();
+    testsupport::faults::ClearAll();
     ExpectWindowStillUsable();
 }
 

@@ -64,7 +64,7 @@ class ScriptedDialogs : public platform::DialogSeam {
     std::vector<platform::Report> reports;
     std::function<void(const platform::Report&)> onReport;
 
-    std::vector<std::string> progressCaptions;        // one per dialog put up
+    std::vector<std::string> progressCaptions;          // one per dialog put up
     std::vector<platform::ProgressView> progressViews;  // every view shown, in order
     Progress* openProgress = nullptr;                   // the one that is up
     std::function<void(const platform::ProgressView&)> onProgress;

@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files/FileFaults.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/ListBox.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "ui/HelpSupport.h"
@@ -244,9 +244,9 @@ TEST_F(MainWindowTest, CancellingTheDialogChangesNothing) {
 }
 
 TEST_F(MainWindowTest, AFailingScanIsReportedAndTheWindowStaysUsable) {
-    platform::faults::ScopedClear clearFaults;
+    testsupport::faults::ScopedClear clearFaults;
     const std::string path = directory_.Write("locked.dat", Container({10}));
-    platform::faults::FailOpen(path, EACCES);
+    testsupport::faults::FailOpen(path, EACCES);
 
     OpenFile(path);
 
@@ -258,7 +258,7 @@ TEST_F(MainWindowTest, AFailingScanIsReportedAndTheWindowStaysUsable) {
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "locked.dat");
     EXPECT_FALSE(Application().Terminated());
 
-    platform::faults::ClearAll();
+    testsupport::faults::ClearAll();
     OpenFile(path);
     EXPECT_EQ(Rows(), std::vector<std::string>{"locked.dat1.asf"});
 }
