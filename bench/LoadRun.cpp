@@ -32,8 +32,8 @@
 #include "convert/Commands.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
-#include "platform/system/Sleep.h"
 #include "platform/system/Sound.h"
+#include "tests/support/PauseAndSound.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/StreamBuilder.h"
 
@@ -215,7 +215,7 @@ int Run(int argc, char** argv) {
         std::perror("cannot prepare the container and the program directory");
         return 1;
     }
-    platform::SetProgramDirectoryForTesting(programDir);
+    platform::SetProgramDirectory(programDir);
     std::printf("container: %lld bytes (%.1f MiB of stream data in it), %d streams, converter %s\n",
                 static_cast<long long>(kContainerBytes), static_cast<double>(dataBytes) / 1048576,
                 kStreams, converter.c_str());
@@ -243,13 +243,9 @@ int Run(int argc, char** argv) {
         return 1;
     }
 
-    // The real pause, so that the converter has its time as it would with a user.
-    platform::SetSleepForTesting([](std::uint32_t milliseconds) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    });
     int playedFiles = 0;
     int alerts = 0;
-    platform::SetSoundObserverForTesting([&](const platform::SoundRecord& record) {
+    const testsupport::SoundRequestWatch watch([&](const platform::SoundRecord& record) {
         if (record.name) {
             playedFiles += record.outcome == platform::SoundOutcome::PlayedFile ? 1 : 0;
             alerts += record.outcome == platform::SoundOutcome::PlayedAlert ? 1 : 0;

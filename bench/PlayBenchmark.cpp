@@ -27,6 +27,7 @@
 #include "platform/files/FileRoutines.h"
 #include "platform/system/Sleep.h"
 #include "platform/system/Sound.h"
+#include "tests/support/PauseAndSound.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StandIn.h"
 
@@ -123,20 +124,20 @@ int Run(int argc, char** argv) {
         std::perror("cannot prepare the program directory");
         return 1;
     }
-    platform::SetProgramDirectoryForTesting(directory);
+    platform::SetProgramDirectory(directory);
 
     // The real pause, with a note of when each one begins.
     Round round;
     Clock::time_point start;
     std::optional<Clock::time_point> soundStarted;
-    platform::SetSleepForTesting([&](std::uint32_t milliseconds) {
+    const testsupport::ReplacedPause pause([&](std::uint32_t milliseconds) {
         if (round.pauses++ == 0) {
             round.toFirstPauseMs = Milliseconds(Clock::now() - start);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         round.lastPauseEnd = Clock::now();
     });
-    platform::SetSoundObserverForTesting([&](const platform::SoundRecord& record) {
+    const testsupport::SoundRequestWatch watch([&](const platform::SoundRecord& record) {
         if (record.name) {
             soundStarted = Clock::now();
         }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files/Seam.h"
+
 namespace platform {
 
 // How the file system may refuse this process beyond what it answers itself: an open, a read or
@@ -32,16 +34,7 @@ class FileFaultSeam {
 };
 
 // Installs a seam for the lifetime of this object and restores the previous one afterwards.
-class ScopedFileFaultSeam {
-  public:
-    explicit ScopedFileFaultSeam(const FileFaultSeam& seam);
-    ~ScopedFileFaultSeam();
-    ScopedFileFaultSeam(const ScopedFileFaultSeam&) = delete;
-    ScopedFileFaultSeam& operator=(const ScopedFileFaultSeam&) = delete;
-
-  private:
-    const FileFaultSeam* previous_;
-};
+using ScopedFileFaultSeam = ScopedSeam<const FileFaultSeam>;
 
 // The answers of the seam in force for path, or those of a file system that refuses nothing
 // when none is installed: 0, -1, -1 and false.

@@ -113,7 +113,7 @@ std::string ProgramDirectory() {
     return override.empty() ? ExtractFilePath(ApplicationExeName()) : override;
 }
 
-void SetProgramDirectoryForTesting(const std::string& dir) {
+void SetProgramDirectory(const std::string& dir) {
     ProgramDirectoryOverride() = dir;
 }
 

@@ -28,8 +28,6 @@ class RealDesktop : public DesktopSeam {
     bool Open(const QUrl& address) override { return QDesktopServices::openUrl(address); }
 };
 
-DesktopSeam* installed = nullptr;
-
 }  // namespace
 
 QUrl DesktopAddressFor(const std::string& target) {
@@ -51,15 +49,8 @@ QUrl DesktopAddressFor(const std::string& target) {
 
 DesktopSeam& Desktop() {
     static RealDesktop real;
+    DesktopSeam* installed = InstalledSeam<DesktopSeam>();
     return installed != nullptr ? *installed : real;
-}
-
-ScopedDesktopSeam::ScopedDesktopSeam(DesktopSeam& seam) : previous_(installed) {
-    installed = &seam;
-}
-
-ScopedDesktopSeam::~ScopedDesktopSeam() {
-    installed = previous_;
 }
 
 bool OpenWithDesktop(const std::string& target) {

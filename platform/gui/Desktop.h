@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include "platform/files/Seam.h"
+
 namespace platform {
 
 // The address under which the desktop's default handler opens a link target. A target with a
@@ -29,16 +31,7 @@ class DesktopSeam {
 DesktopSeam& Desktop();
 
 // Installs a seam for the lifetime of this object and restores the previous one afterwards.
-class ScopedDesktopSeam {
-  public:
-    explicit ScopedDesktopSeam(DesktopSeam& seam);
-    ~ScopedDesktopSeam();
-    ScopedDesktopSeam(const ScopedDesktopSeam&) = delete;
-    ScopedDesktopSeam& operator=(const ScopedDesktopSeam&) = delete;
-
-  private:
-    DesktopSeam* previous_;
-};
+using ScopedDesktopSeam = ScopedSeam<DesktopSeam>;
 
 // Opens target (a link's target or caption) through the seam in force. A blank target opens
 // nothing and gives false.

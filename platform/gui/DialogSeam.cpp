@@ -259,21 +259,12 @@ class QtDialogs : public DialogSeam {
     }
 };
 
-DialogSeam* installed = nullptr;
-
 }  // namespace
 
 DialogSeam& Dialogs() {
     static QtDialogs real;
+    DialogSeam* installed = InstalledSeam<DialogSeam>();
     return installed != nullptr ? *installed : real;
-}
-
-ScopedDialogSeam::ScopedDialogSeam(DialogSeam& seam) : previous_(installed) {
-    installed = &seam;
-}
-
-ScopedDialogSeam::~ScopedDialogSeam() {
-    installed = previous_;
 }
 
 }  // namespace platform

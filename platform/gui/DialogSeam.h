@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/MessageBoxFlags.h"
+#include "platform/files/Seam.h"
 
 class QWidget;
 
@@ -104,15 +105,6 @@ QStringList QtNameFilters(const std::string& filter);
 DialogSeam& Dialogs();
 
 // Installs a seam for the lifetime of this object and restores the previous one afterwards.
-class ScopedDialogSeam {
-  public:
-    explicit ScopedDialogSeam(DialogSeam& seam);
-    ~ScopedDialogSeam();
-    ScopedDialogSeam(const ScopedDialogSeam&) = delete;
-    ScopedDialogSeam& operator=(const ScopedDialogSeam&) = delete;
-
-  private:
-    DialogSeam* previous_;
-};
+using ScopedDialogSeam = ScopedSeam<DialogSeam>;
 
 }  // namespace platform

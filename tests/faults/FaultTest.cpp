@@ -200,7 +200,7 @@ class FaultTest : public testing::Test {
     void ExpectWindowStillUsable() {
         ASSERT_FALSE(Application().Terminated());
         dialogs_.messages.clear();
-        platform::SetProgramDirectoryForTesting(programDir_);
+        platform::SetProgramDirectory(programDir_);
         for (const char* name : {"sx.exe", "standin.mode", "standin.log", "standin.pid"}) {
             ::unlink((programDir_ + name).c_str());
         }
@@ -332,7 +332,7 @@ TEST_P(UnwritableProgramDirectoryTest, CommandReportsTheFileItCannotCreate) {
     testsupport::faults::ScopedClear clearFaults;
     OpenFile(good_.path);
     const std::string seen = directory.make(parent_.Path(), programDir_);
-    platform::SetProgramDirectoryForTesting(seen);
+    platform::SetProgramDirectory(seen);
     dialogs_.messages.clear();
     const auto before = Outside();
 

@@ -47,12 +47,12 @@ class MainWindowFixture : public testing::Test {
         platform::Application().Initialize();
         ui::streamCatalogue = catalogue::StreamCatalogue{};
         platform::Application().CreateForm(ui::Form1);
-        platform::SetProgramDirectoryForTesting(directory_.Path());
+        platform::SetProgramDirectory(directory_.Path());
     }
 
     void TearDown() override {
         platform::Application().DestroyForms();
-        platform::SetProgramDirectoryForTesting("");
+        platform::SetProgramDirectory("");
     }
 
     // "Open File" clicked, with the dialog answered by path (or cancelled).

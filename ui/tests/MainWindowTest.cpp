@@ -54,12 +54,12 @@ class MainWindowTest : public testing::Test {
         Application().Initialize();
         streamCatalogue = StreamCatalogue{};
         Application().CreateForm(Form1);
-        platform::SetProgramDirectoryForTesting(directory_.Path());
+        platform::SetProgramDirectory(directory_.Path());
     }
 
     void TearDown() override {
         Application().DestroyForms();
-        platform::SetProgramDirectoryForTesting("");
+        platform::SetProgramDirectory("");
     }
 
     // "Open File" clicked, with the dialog answered by path (or cancelled).

@@ -32,7 +32,7 @@ class FileRoutinesTest : public ::testing::Test {
   protected:
     void TearDown() override {
         testsupport::faults::ClearAll();
-        platform::SetProgramDirectoryForTesting("");
+        platform::SetProgramDirectory("");
     }
 
     std::string PathOf(const std::string& name) const { return dir_ / name; }
@@ -102,9 +102,9 @@ TEST_F(FileRoutinesTest, ProgramDirectoryIsTheExecutablesDirectoryUnlessOverridd
     EXPECT_EQ(platform::ProgramDirectory(), platform::ExtractFilePath(exe));
     EXPECT_EQ(platform::ProgramDirectory().back(), '/');
 
-    platform::SetProgramDirectoryForTesting("/somewhere/else/");
+    platform::SetProgramDirectory("/somewhere/else/");
     EXPECT_EQ(platform::ProgramDirectory(), "/somewhere/else/");
-    platform::SetProgramDirectoryForTesting("");
+    platform::SetProgramDirectory("");
     EXPECT_EQ(platform::ProgramDirectory(), platform::ExtractFilePath(exe));
 }
 
