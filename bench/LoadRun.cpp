@@ -27,23 +27,23 @@
 #include <vector>
 
 #include "bench/ProcessMemory.h"
-#include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "convert/Commands.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/system/Sound.h"
+#include "tests/support/HeadlessScanHost.h"
 #include "tests/support/PauseAndSound.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/StreamBuilder.h"
 
 namespace {
 
-using catalogue::HeadlessScanHost;
 using catalogue::StreamCatalogue;
 using convert::CommandHost;
 using convert::ConvertStream;
 using convert::PlayStream;
+using testsupport::HeadlessScanHost;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -94,9 +94,9 @@ void ResetFor(StreamCatalogue& catalogue, ScanHost& host, const std::string& pat
     host.Repaint();
 }
 
-void ScanNamedContainer(StreamCatalogue& catalogue, ScanHost& host) {
+void ScanNamedContainer(StreamCatalogue& catalogue, ScanHost& host, std::size_t readBlockBytes) {
     host.SetStatusText(platform::ExtractFileName(catalogue.ContainerPath));
-    ScanContainer(catalogue, host);
+    ScanContainer(catalogue, host, readBlockBytes);
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ bool ScanRunning() {
     return scanRunning;
 }
 
-void OpenFile(StreamCatalogue& catalogue, ScanHost& host) {
+void OpenFile(StreamCatalogue& catalogue, ScanHost& host, std::size_t readBlockBytes) {
     if (scanRunning) {
         return;
     }
@@ -121,7 +121,7 @@ void OpenFile(StreamCatalogue& catalogue, ScanHost& host) {
     if (kind == platform::FileKind::Unknown || kind == platform::FileKind::Directory) {
         return;
     }
-    ScanNamedContainer(catalogue, host);
+    ScanNamedContainer(catalogue, host, readBlockBytes);
 }
 
 void OpenContainer(StreamCatalogue& catalogue, ScanHost& host, const std::string& path) {
@@ -142,16 +142,16 @@ void OpenContainer(StreamCatalogue& catalogue, ScanHost& host, const std::string
         // A pipe or a device: reading it might never end.
         RefuseUnscannableFile(path, kind);
     }
-    ScanNamedContainer(catalogue, host);
+    ScanNamedContainer(catalogue, host, kReadBlockBytes);
 }
 
-void ScanContainer(StreamCatalogue& catalogue, ScanHost& host) {
+void ScanContainer(StreamCatalogue& catalogue, ScanHost& host, std::size_t readBlockBytes) {
     if (scanRunning) {
         return;
     }
     RunningScan running;
     const std::string fileName = platform::ExtractFileName(catalogue.ContainerPath);
-    ContainerReader reader(catalogue.ContainerPath);
+    ContainerReader reader(catalogue.ContainerPath, readBlockBytes);
     // The first block is read before the progress range is set, so that a container that
     // cannot be read at all leaves the progress indicator as it was.
     reader.ReadBlock();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
+#include "catalogue/ContainerReader.h"
 #include "catalogue/ScanHost.h"
 #include "catalogue/StreamCatalogue.h"
 
@@ -12,7 +14,9 @@ namespace catalogue {
 // that names nothing or a directory ends the command silently after the reset. Does nothing at
 // all while a scan is already running (called again from one of the scan's pumps).
 // Failures (see ScanContainer) propagate as platform::Error.
-void OpenFile(StreamCatalogue& catalogue, ScanHost& host);
+// The file is read in blocks of readBlockBytes (see ContainerReader).
+void OpenFile(StreamCatalogue& catalogue, ScanHost& host,
+              std::size_t readBlockBytes = kReadBlockBytes);
 
 // Open File without its dialog, for a path given to the program on its command line (and so
 // by a file manager's "Open With"): the same reset of the catalogue and the list, and the same
@@ -34,7 +38,9 @@ bool ScanRunning();
 // Throws platform::Error: FileOpenError; a refusal of anything but a regular file, before it is
 // read (see ContainerReader); StreamReadError when a read fails or the file becomes shorter
 // while it is read. A failure leaves the list empty and both counts 0, whatever was listed
-// before it. Does nothing while another scan is running.
-void ScanContainer(StreamCatalogue& catalogue, ScanHost& host);
+// before it. Does nothing while another scan is running. The file is read in blocks of
+// readBlockBytes (see ContainerReader).
+void ScanContainer(StreamCatalogue& catalogue, ScanHost& host,
+                   std::size_t readBlockBytes = kReadBlockBytes);
 
 }  // namespace catalogue

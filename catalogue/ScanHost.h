@@ -6,7 +6,7 @@
 namespace catalogue {
 
 // What the Open File command needs from its window. The main window implements it over its
-// controls; the lister and the tests implement it without any window.
+// controls; the lister implements it without any window.
 class ScanHost {
   public:
     virtual ~ScanHost() = default;

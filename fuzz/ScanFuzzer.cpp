@@ -19,9 +19,9 @@
 
 #include "FuzzCheck.h"
 #include "catalogue/ContainerReader.h"
-#include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "catalogue/StreamCatalogue.h"
+#include "tests/support/HeadlessScanHost.h"
 #include "tests/support/StreamRule.h"
 
 namespace {
@@ -85,9 +85,7 @@ std::int64_t FindFrom(std::span<const std::uint8_t> data, std::int64_t from,
 // The streams found when the file is read in blocks of 1 to 16 bytes, chosen by the input's
 // size, so that markers cross the borders between blocks at every place.
 std::vector<testsupport::Span> FindInSmallBlocks(const std::string& path, std::size_t size) {
-    catalogue::SetReadBlockBytesForTesting(1 + size % 16);
-    catalogue::ContainerReader reader(path);
-    catalogue::SetReadBlockBytesForTesting(0);
+    catalogue::ContainerReader reader(path, 1 + size % 16);
     std::vector<testsupport::Span> streams;
     do {
         reader.ReadBlock();
@@ -106,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string& path = file.Path();
 
     StreamCatalogue catalogue;
-    catalogue::HeadlessScanHost host(path);
+    testsupport::HeadlessScanHost host(path);
     // The catalogue is consistent at every pump: every listed row has its start and its end.
     host.onPump = [&] {
         FUZZ_CHECK(catalogue.StreamCount == catalogue.EndCount);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "catalogue/ContainerReader.h"
-#include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "tests/support/ContainerBuilder.h"
+#include "tests/support/HeadlessScanHost.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StreamRule.h"
 
@@ -32,14 +32,12 @@ struct ScanRun {
     ScanRun(const std::string& bytes, std::size_t blockBytes) {
         path = dir.Write("music.dat", bytes);
         host.chosenPath = path;
-        catalogue::SetReadBlockBytesForTesting(blockBytes);
-        OpenFile(catalogue, host);
-        catalogue::SetReadBlockBytesForTesting(0);
+        OpenFile(catalogue, host, blockBytes != 0 ? blockBytes : catalogue::kReadBlockBytes);
     }
     testsupport::ScratchDirectory dir;
     std::string path;
     StreamCatalogue catalogue;
-    catalogue::HeadlessScanHost host;
+    testsupport::HeadlessScanHost host;
 };
 
 void PrintTo(const ScanCase& scanCase, std::ostream* out) {

@@ -11,7 +11,7 @@ namespace platform {
 // a write of a path that fails, and a directory that takes no new files, also where the system
 // would allow everything (as it does to root). The file routines (OpenForReading,
 // SequentialFile, MemoryStream, DirectoryIsWritable) ask the seam in force on every open or
-// question. None is installed normally, and then asking costs one pointer test. Paths are
+// question. None is installed normally, and then asking costs one pointer check. Paths are
 // matched exactly as the caller spells them.
 class FileFaultSeam {
   public:

@@ -23,8 +23,8 @@ class TApplication {
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Creates the Qt application unless one exists already (test programs bring their own),
-    // and sets the application icon. Reads no command-line arguments.
+    // Creates the Qt application unless one exists already (a program may bring its own), and
+    // sets the application icon. Reads no command-line arguments.
     void Initialize();
 
     // Creates a form owned by the application. The first form created becomes the main form.

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/HeadlessScanHost.h"
+#include "tests/support/HeadlessScanHost.h"
 
 namespace testsupport {
 
 // The window-less scan host that also writes down every call in order, so that a test can
 // check the steps of the Open File command.
-class RecordingScanHost : public catalogue::HeadlessScanHost {
+class RecordingScanHost : public HeadlessScanHost {
   public:
     using HeadlessScanHost::HeadlessScanHost;
 
