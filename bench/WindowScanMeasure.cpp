@@ -14,7 +14,7 @@
 #include "bench/ProcessMemory.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/FakeDialogs.h"
 #include "ui/MainWindow.h"
 
 namespace bench {
@@ -57,7 +57,7 @@ WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests)
     QCoreApplication::processEvents();
 
     WindowScanFigures figures;
-    testsupport::ScriptedDialogs dialogs;
+    testsupport::FakeDialogs dialogs;
     platform::ScopedDialogSeam seam(dialogs);
     dialogs.openAnswers.push_back(path);
 
@@ -72,7 +72,7 @@ WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests)
         ++figures.pumps;
     });
     Clock::time_point end;
-    dialogs.onMessage = [&](const testsupport::ScriptedDialogs::Message&) {
+    dialogs.onMessage = [&](const testsupport::FakeDialogs::Message&) {
         end = Clock::now();
         figures.longestGapMs = std::max(figures.longestGapMs, Milliseconds(end - lastPump));
         atEveryPump.stop();

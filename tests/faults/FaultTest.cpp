@@ -37,12 +37,12 @@
 #include "tests/support/CommandContainer.h"
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FailureText.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/RecordingCommandHost.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/ScratchUserFolders.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/StandInWav.h"
 #include "tests/support/WaitUntil.h"
@@ -223,7 +223,7 @@ class FaultTest : public testing::Test {
                   testsupport::StandInWavFor(good_.StreamBytes(1)));
     }
 
-    testsupport::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
     // The container's directory, the program directory and the working directory side by side
     // in one scratch parent, whose listing shows any file touched outside the program directory.

@@ -13,8 +13,8 @@
 #include "platform/files/FileRoutines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/ScratchDirectory.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "ui/MainWindow.h"
 
 namespace testsupport {
@@ -115,7 +115,7 @@ class MainWindowFixture : public testing::Test {
     }
 
     testsupport::ScratchDirectory directory_;
-    testsupport::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 

@@ -21,9 +21,9 @@
 #include "platform/gui/DialogSeam.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/ListBox.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/ScratchDirectory.h"
-#include "tests/support/ScriptedDialogs.h"
 #include "ui/HelpSupport.h"
 #include "ui/MainWindow.h"
 
@@ -83,7 +83,7 @@ class MainWindowTest : public testing::Test {
     }
 
     testsupport::ScratchDirectory directory_;
-    testsupport::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 

@@ -20,7 +20,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/DialogSeam.h"
 #include "platform/gui/Form.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/FakeDialogs.h"
 
 using platform::Application;
 using testing::ElementsAre;
@@ -79,7 +79,7 @@ class ApplicationTest : public testing::Test {
     void SetUp() override { Application().Initialize(); }
     void TearDown() override { Application().DestroyForms(); }
 
-    testsupport::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 

@@ -27,7 +27,7 @@
 #include "platform/gui/ListBox.h"
 #include "platform/gui/OpenDialog.h"
 #include "platform/gui/PopupMenu.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/FakeDialogs.h"
 
 using platform::Application;
 
@@ -38,7 +38,7 @@ class FormTest : public testing::Test {
     void SetUp() override { Application().Initialize(); }
     void TearDown() override { Application().DestroyForms(); }
 
-    testsupport::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 

@@ -1,9 +1,9 @@
-#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/FakeDialogs.h"
 
 namespace testsupport {
 
-int ScriptedDialogs::ShowMessageBox(QWidget*, const std::string& text, const std::string& caption,
-                                    int flags) {
+int FakeDialogs::ShowMessageBox(QWidget*, const std::string& text, const std::string& caption,
+                                int flags) {
     messages.push_back({text, caption, flags});
     if (onMessage) {
         onMessage(messages.back());
@@ -11,7 +11,7 @@ int ScriptedDialogs::ShowMessageBox(QWidget*, const std::string& text, const std
     return platform::kIdOk;
 }
 
-std::optional<std::string> ScriptedDialogs::ShowFolderDialog(
+std::optional<std::string> FakeDialogs::ShowFolderDialog(
     QWidget*, const platform::FolderDialogRequest& request) {
     folderRequests.push_back(request);
     if (folderAnswers.empty()) {
@@ -22,8 +22,8 @@ std::optional<std::string> ScriptedDialogs::ShowFolderDialog(
     return answer;
 }
 
-platform::OverwriteAnswer ScriptedDialogs::AskOverwrite(QWidget*, const std::string& text,
-                                                        const std::string& caption) {
+platform::OverwriteAnswer FakeDialogs::AskOverwrite(QWidget*, const std::string& text,
+                                                    const std::string& caption) {
     questions.push_back({text, caption, 0});
     if (overwriteAnswers.empty()) {
         return platform::OverwriteAnswer::Cancel;
@@ -33,14 +33,14 @@ platform::OverwriteAnswer ScriptedDialogs::AskOverwrite(QWidget*, const std::str
     return answer;
 }
 
-void ScriptedDialogs::ShowReport(QWidget*, const platform::Report& report) {
+void FakeDialogs::ShowReport(QWidget*, const platform::Report& report) {
     reports.push_back(report);
     if (onReport) {
         onReport(reports.back());
     }
 }
 
-std::unique_ptr<platform::ProgressDialog> ScriptedDialogs::OpenProgressDialog(
+std::unique_ptr<platform::ProgressDialog> FakeDialogs::OpenProgressDialog(
     QWidget*, const std::string& caption) {
     progressCaptions.push_back(caption);
     auto progress = std::make_unique<Progress>(*this);
@@ -48,27 +48,27 @@ std::unique_ptr<platform::ProgressDialog> ScriptedDialogs::OpenProgressDialog(
     return progress;
 }
 
-ScriptedDialogs::Progress::~Progress() {
+FakeDialogs::Progress::~Progress() {
     if (dialogs_.openProgress == this) {
         dialogs_.openProgress = nullptr;
     }
 }
 
-void ScriptedDialogs::Progress::Show(const platform::ProgressView& view) {
+void FakeDialogs::Progress::Show(const platform::ProgressView& view) {
     dialogs_.progressViews.push_back(view);
     if (dialogs_.onProgress) {
         dialogs_.onProgress(view);
     }
 }
 
-void ScriptedDialogs::Progress::Cancel() {
+void FakeDialogs::Progress::Cancel() {
     if (onCancel) {
         onCancel();
     }
 }
 
-std::optional<std::string> ScriptedDialogs::ShowOpenDialog(
-    QWidget*, const platform::OpenDialogRequest& request) {
+std::optional<std::string> FakeDialogs::ShowOpenDialog(QWidget*,
+                                                       const platform::OpenDialogRequest& request) {
     openRequests.push_back(request);
     if (onOpenDialog) {
         onOpenDialog(request);

@@ -16,7 +16,7 @@ namespace testsupport {
 // dialogs and questions from queues (an empty queue, or a queued nothing, means the user
 // cancelled). The hooks run while the "dialog" is up, where a real dialog would be running its
 // own event loop. Install it with platform::ScopedDialogSeam.
-class ScriptedDialogs : public platform::DialogSeam {
+class FakeDialogs : public platform::DialogSeam {
   public:
     struct Message {
         std::string text;
@@ -27,7 +27,7 @@ class ScriptedDialogs : public platform::DialogSeam {
     // The progress dialog that is up; Cancel does what its button does.
     class Progress : public platform::ProgressDialog {
       public:
-        explicit Progress(ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
+        explicit Progress(FakeDialogs& dialogs) : dialogs_(dialogs) {}
         ~Progress() override;
         Progress(const Progress&) = delete;
         Progress& operator=(const Progress&) = delete;
@@ -36,7 +36,7 @@ class ScriptedDialogs : public platform::DialogSeam {
         void Cancel();
 
       private:
-        ScriptedDialogs& dialogs_;
+        FakeDialogs& dialogs_;
     };
 
     int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,

@@ -12,7 +12,7 @@ namespace testsupport {
 // Stands in for the desktop's default handler, so that no test starts a browser: records every
 // address it is asked to open and answers from a queue, or with defaultAnswer once the queue is
 // empty. Install it with platform::ScopedDesktopSeam.
-class ScriptedDesktop : public platform::DesktopSeam {
+class FakeDesktop : public platform::DesktopSeam {
   public:
     bool Open(const QUrl& address) override {
         opened.push_back(address);
