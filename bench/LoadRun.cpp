@@ -232,14 +232,14 @@ int Run(int argc, char** argv) {
     }
     const double scanMs = Milliseconds(Clock::now() - scanStart);
     const double peakAfterScan = bench::StatusMiB("VmHWM");
-    std::printf("scan: %.0f ms, %d streams found (%s), %zu rows\n", scanMs, catalogue.StreamCount,
+    std::printf("scan: %.0f ms, %d streams found (%s), %zu rows\n", scanMs, catalogue.StreamCount(),
                 scanHost.messages.back().c_str(), scanHost.rows.size());
     std::printf(
         "memory: %.1f MiB at start, peak %.1f MiB after the scan, %.1f MiB more (the container "
         "holds %.1f MiB)\n",
         rssAtStart, peakAfterScan, peakAfterScan - rssAtStart,
         static_cast<double>(kContainerBytes) / 1048576);
-    if (catalogue.StreamCount == 0) {
+    if (catalogue.StreamCount() == 0) {
         return 1;
     }
 
@@ -266,7 +266,7 @@ int Run(int argc, char** argv) {
             fdsBefore = OpenDescriptors();
         }
         host.selected =
-            static_cast<std::int32_t>((std::int64_t{k} * 49957) % catalogue.StreamCount);
+            static_cast<std::int32_t>((std::int64_t{k} * 49957) % catalogue.StreamCount());
         const bool play = k % 2 == 0;
         const Clock::time_point start = Clock::now();
         try {

@@ -115,11 +115,9 @@ int Run(int argc, char** argv) {
     const testsupport::ScratchDirectory scratch;
     const std::string& directory = scratch.Path();
     StreamCatalogue catalogue;
-    catalogue.ContainerPath = directory + "container.big";
-    catalogue.StreamStarts = {kStreamStart};
-    catalogue.StreamEnds = {kStreamStart + kStreamBytes};
-    catalogue.StreamCount = catalogue.EndCount = 1;
-    if (!WriteContainer(catalogue.ContainerPath) ||
+    catalogue.Reset(directory + "container.big");
+    catalogue.Add(kStreamStart, kStreamStart + kStreamBytes);
+    if (!WriteContainer(catalogue.ContainerPath()) ||
         ::symlink(testsupport::StandInPath().c_str(), (directory + "sx.exe").c_str()) != 0) {
         std::perror("cannot prepare the program directory");
         return 1;

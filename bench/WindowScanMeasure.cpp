@@ -50,7 +50,6 @@ class CloseWatch : public QObject {
 WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::Application().Initialize();
-    ui::streamCatalogue = catalogue::StreamCatalogue{};
     platform::Application().CreateForm(ui::Form1);
     ui::TForm1* form = ui::Form1;
     form->show();
@@ -121,7 +120,6 @@ WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests)
 
     form->removeEventFilter(&watch);
     platform::Application().DestroyForms();
-    ui::streamCatalogue = catalogue::StreamCatalogue{};
     return figures;
 }
 

@@ -107,16 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     testsupport::HeadlessScanHost host(path);
     // The catalogue is consistent at every pump: every listed row has its start and its end.
     host.onPump = [&] {
-        FUZZ_CHECK(catalogue.StreamCount == catalogue.EndCount);
-        FUZZ_CHECK(host.rows.size() == static_cast<std::size_t>(catalogue.StreamCount));
+        FUZZ_CHECK(catalogue.StreamCount() == catalogue.EndCount());
+        FUZZ_CHECK(host.rows.size() == static_cast<std::size_t>(catalogue.StreamCount()));
     };
     OpenFile(catalogue, host);
 
-    const std::int32_t count = catalogue.StreamCount;
-    FUZZ_CHECK(catalogue.EndCount == count);
+    const std::int32_t count = catalogue.StreamCount();
+    FUZZ_CHECK(catalogue.EndCount() == count);
     FUZZ_CHECK(host.rows.size() == static_cast<std::size_t>(count));
-    FUZZ_CHECK(catalogue.StreamStarts.size() >= host.rows.size());
-    FUZZ_CHECK(catalogue.StreamEnds.size() >= host.rows.size());
+    FUZZ_CHECK(catalogue.StreamStarts().size() >= host.rows.size());
+    FUZZ_CHECK(catalogue.StreamEnds().size() >= host.rows.size());
     FUZZ_CHECK(host.messages.size() == 1);
     FUZZ_CHECK(host.messages[0] == "Founded *.asf: " + std::to_string(count));
     FUZZ_CHECK(host.progress.Position() == 1);
@@ -126,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::vector<testsupport::Span> listed;
     std::int64_t previousEnd = 0;
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::int64_t start = catalogue.StreamStarts[static_cast<std::size_t>(i)];
-        const std::int64_t end = catalogue.StreamEnds[static_cast<std::size_t>(i)];
+        const std::int64_t start = catalogue.StreamStarts()[static_cast<std::size_t>(i)];
+        const std::int64_t end = catalogue.StreamEnds()[static_cast<std::size_t>(i)];
         FUZZ_CHECK(host.rows[static_cast<std::size_t>(i)] ==
                    fileName + std::to_string(i + 1) + ".asf");
         FUZZ_CHECK(start >= previousEnd);

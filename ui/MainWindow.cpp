@@ -38,7 +38,7 @@ std::string Shown(std::string lines) {
 }
 
 std::string RowNameOf(std::int32_t index) {
-    return catalogue::RowName(platform::ExtractFileName(streamCatalogue.ContainerPath), index);
+    return catalogue::RowName(platform::ExtractFileName(streamCatalogue.ContainerPath()), index);
 }
 
 // What the play and convert commands work on: the selected row of the list.
@@ -82,6 +82,8 @@ platform::TButton* MakeButton(TForm1* form, const char* name, int top, const cha
 }  // namespace
 
 TForm1::TForm1() {
+    // The window's list starts empty, and so does the catalogue that it shows.
+    streamCatalogue.Reset("");
     setObjectName(QStringLiteral("Form1"));
     SetCaption("Kestrin ASF Player");
     SetClientSize(314, 210);
@@ -148,7 +150,7 @@ TForm1::TForm1() {
     onDropFiles = [this](const std::vector<std::string>& paths) { FormDropFiles(paths); };
     // As Open File does nothing during a scan or a conversion into a folder, the window takes
     // no file then.
-    canDropFiles = [this] { return !catalogue::ScanRunning() && !FolderConversionRunning(); };
+    canDropFiles = [this] { return !streamCatalogue.ScanRunning() && !FolderConversionRunning(); };
 }
 
 TForm1::~TForm1() {
@@ -156,6 +158,8 @@ TForm1::~TForm1() {
     // and its partial files removed before the window goes.
     Timer2->SetEnabled(false);
     folderConversion_.reset();
+    // The list goes with the window; its catalogue gives back its memory.
+    streamCatalogue.Reset("");
     if (Form1 == this) {
         Form1 = nullptr;
     }
@@ -216,12 +220,12 @@ void TForm1::Button4Click() {
 void TForm1::PopupMenu1Popup() {
     const bool rowSelected = ListBox1->ItemIndex() >= 0;
     // Folder conversions want the complete list, and one at a time.
-    const bool listSettled = !catalogue::ScanRunning() && !FolderConversionRunning();
+    const bool listSettled = !streamCatalogue.ScanRunning() && !FolderConversionRunning();
     Play1->SetEnabled(rowSelected);
     ConverttoWav1->SetEnabled(rowSelected);
     ConvertSelectedtoFolder1->SetEnabled(rowSelected && listSettled);
     ConvertAlltoFolder1->SetEnabled(ListBox1->Count() > 0 && listSettled);
-    StreamDetails1->SetEnabled(rowSelected && !catalogue::ScanRunning());
+    StreamDetails1->SetEnabled(rowSelected && !streamCatalogue.ScanRunning());
 }
 
 void TForm1::Play1Click() {
@@ -245,7 +249,7 @@ void TForm1::ConvertAlltoFolder1Click() {
 }
 
 void TForm1::ConvertToFolder(const std::vector<std::int32_t>& rows) {
-    if (rows.empty() || catalogue::ScanRunning() || FolderConversionRunning()) {
+    if (rows.empty() || streamCatalogue.ScanRunning() || FolderConversionRunning()) {
         return;
     }
     StatusBar1->ClearNotice();
@@ -265,15 +269,15 @@ void TForm1::ConvertToFolder(const std::vector<std::int32_t>& rows) {
         return;
     }
     convert::MakeTemporaryFolder(folders);
-    settings.containerPath = streamCatalogue.ContainerPath;
+    settings.containerPath = streamCatalogue.ContainerPath();
     settings.outputFolder = RzSelectFolderDialog1->SelectedPathName();
     settings.temporaryParent = folders.temporary;
     settings.parallelRuns = convert::DefaultParallelRuns();
     settings.rows.reserve(rows.size());
     for (const std::int32_t row : rows) {
         const auto index = static_cast<std::size_t>(row);
-        settings.rows.push_back({RowNameOf(row), streamCatalogue.StreamStarts.at(index),
-                                 streamCatalogue.StreamEnds.at(index)});
+        settings.rows.push_back({RowNameOf(row), streamCatalogue.StreamStarts().at(index),
+                                 streamCatalogue.StreamEnds().at(index)});
     }
     folderConversion_ = FolderConversion::Start(this, std::move(settings));
     Timer2->SetEnabled(folderConversion_ != nullptr);
@@ -303,7 +307,7 @@ void TForm1::Timer2Timer() {
 
 void TForm1::StreamDetails1Click() {
     const std::int32_t row = ListBox1->ItemIndex();
-    if (row < 0 || catalogue::ScanRunning()) {
+    if (row < 0 || streamCatalogue.ScanRunning()) {
         return;
     }
     const std::string description = Shown(descriptions_.Of(streamCatalogue, row));
@@ -313,7 +317,7 @@ void TForm1::StreamDetails1Click() {
 
 std::string TForm1::RowHint(std::int32_t row) {
     // Nothing is read while the scan reads the container.
-    if (catalogue::ScanRunning() || row >= streamCatalogue.EndCount) {
+    if (streamCatalogue.ScanRunning() || row >= streamCatalogue.EndCount()) {
         return {};
     }
     try {
@@ -335,7 +339,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::FormDropFiles(const std::vector<std::string>& paths) {
-    if (catalogue::ScanRunning()) {
+    if (streamCatalogue.ScanRunning()) {
         return;
     }
     StatusBar1->ClearNotice();

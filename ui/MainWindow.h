@@ -107,7 +107,8 @@ class TForm1 : public platform::TForm {
 // The main window, from its creation at start-up until the application destroys it.
 extern TForm1* Form1;
 
-// The streams of the open container. Row i of Form1->ListBox1 describes entry i.
+// The streams of the open container. Row i of Form1->ListBox1 describes entry i. A main window
+// starts it empty and empties it when it goes.
 extern catalogue::StreamCatalogue streamCatalogue;
 
 }  // namespace ui

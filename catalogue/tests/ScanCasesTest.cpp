@@ -52,8 +52,8 @@ void ExpectListed(const ContainerBuilder& container, const std::vector<Span>& ex
     ScanRun run(container.bytes, blockBytes);
 
     EXPECT_EQ(testsupport::Listed(run.catalogue), expected);
-    EXPECT_EQ(run.catalogue.StreamCount, static_cast<std::int32_t>(expected.size()));
-    EXPECT_EQ(run.catalogue.EndCount, run.catalogue.StreamCount);
+    EXPECT_EQ(run.catalogue.StreamCount(), static_cast<std::int32_t>(expected.size()));
+    EXPECT_EQ(run.catalogue.EndCount(), run.catalogue.StreamCount());
 
     std::vector<std::string> names;
     for (std::size_t i = 1; i <= expected.size(); ++i) {

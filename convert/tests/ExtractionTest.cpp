@@ -41,7 +41,7 @@ class ExtractionTest : public ::testing::Test {
 };
 
 TEST_F(ExtractionTest, CopiesExactlyTheStreamsBytes) {
-    for (std::int32_t index = 0; index < container_.catalogue.StreamCount; ++index) {
+    for (std::int32_t index = 0; index < container_.catalogue.StreamCount(); ++index) {
         ExtractStream(container_.catalogue, index, target_);
 
         const std::string copied = testsupport::ReadFile(target_);
@@ -50,19 +50,19 @@ TEST_F(ExtractionTest, CopiesExactlyTheStreamsBytes) {
         EXPECT_EQ(copied.substr(copied.size() - 5), std::string("SCEl\x08"));
     }
     // The last stream closes the container: its copy runs to the container's last byte.
-    EXPECT_EQ(container_.catalogue.StreamEnds.back(),
+    EXPECT_EQ(container_.catalogue.StreamEnds().back(),
               static_cast<std::int64_t>(container_.bytes.size()));
 }
 
 TEST_F(ExtractionTest, ReplacesAnOlderTargetAndTakesTheContainerAsItIsNow) {
     testsupport::WriteFile(target_, std::string(10000, 'o'));
     std::string changed = container_.bytes;
-    changed[container_.catalogue.StreamStarts[0] + 8] = '!';
+    changed[container_.catalogue.StreamStarts()[0] + 8] = '!';
     testsupport::WriteFile(container_.path, changed);
 
     ExtractStream(container_.catalogue, 0, target_);
 
-    EXPECT_EQ(testsupport::ReadFile(target_), changed.substr(container_.catalogue.StreamStarts[0],
+    EXPECT_EQ(testsupport::ReadFile(target_), changed.substr(container_.catalogue.StreamStarts()[0],
                                                              container_.StreamBytes(0).size()));
 }
 
@@ -79,10 +79,8 @@ TEST_F(ExtractionTest, ReadsOnlyTheStreamOfAContainerPastFourGibibytes) {
         ::close(fd);
     }
     StreamCatalogue catalogue;
-    catalogue.ContainerPath = container_.path;
-    catalogue.StreamStarts = {kStart};
-    catalogue.StreamEnds = {kStart + static_cast<std::int64_t>(stream.size())};
-    catalogue.StreamCount = catalogue.EndCount = 1;
+    catalogue.Reset(container_.path);
+    catalogue.Add(kStart, kStart + static_cast<std::int64_t>(stream.size()));
 
     ExtractStream(catalogue, 0, target_);
 
@@ -162,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot open file \"<container>\". Permission denied", "unchanged"},
         FailureCase{"ContainerShrunkByOneByte",
                     [](Container& c, std::string&, std::int32_t&) {
-                        std::filesystem::resize_file(c.path, c.catalogue.StreamEnds[1] - 1);
+                        std::filesystem::resize_file(c.path, c.catalogue.StreamEnds()[1] - 1);
                         return Nothing();
                     },
                     "Stream read error", "unchanged"},
@@ -178,10 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                         return Nothing();
                     },
                     "Stream read error", "unchanged"},
-        FailureCase{"StartWithoutEnd",
-                    [](Container& c, std::string&, std::int32_t& index) {
-                        c.catalogue.StreamStarts.push_back(c.catalogue.StreamEnds.back());
-                        index = 3;
+        // A start without its end can no longer be listed; a row before the first has no
+        // entry either.
+        FailureCase{"RowBeforeTheFirst",
+                    [](Container&, std::string&, std::int32_t& index) {
+                        index = -1;
                         return Nothing();
                     },
                     "Stream read error", "unchanged"},

@@ -53,7 +53,6 @@ using platform::SoundOutcome;
 
 namespace {
 
-using catalogue::StreamCatalogue;
 using ui::Form1;
 using ui::streamCatalogue;
 
@@ -126,7 +125,6 @@ class FaultTest : public testing::Test {
         // The play must reach a sound device, also when the test program is run by hand.
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         Application().Initialize();
-        streamCatalogue = StreamCatalogue{};
         Application().CreateForm(Form1);
         // The converter of the convert command runs in the current directory: make that one of
         // the watched directories too.
@@ -251,7 +249,7 @@ const ContainerChange kContainerChanges[] = {
      }},
     {"ShrunkIntoTheStream",
      [](const auto& box) {
-         ASSERT_EQ(::truncate(box.path.c_str(), box.catalogue.StreamEnds[1] - 3), 0);
+         ASSERT_EQ(::truncate(box.path.c_str(), box.catalogue.StreamEnds()[1] - 3), 0);
      },
      [](const auto&) { return std::string("Stream read error."); }},
     {"ReplacedByADirectory",
@@ -467,8 +465,8 @@ TEST_F(FaultTest, StreamsOfAFiveGibibyteContainerAreListedPlayedAndConvertedWith
 
     ASSERT_EQ(Rows(), (std::vector<std::string>{"disc.iso1.asf", "disc.iso2.asf", "disc.iso3.asf",
                                                 "disc.iso4.asf"}));
-    EXPECT_EQ(streamCatalogue.StreamStarts[2], 4 * kGibibyte + 12345);
-    EXPECT_EQ(streamCatalogue.StreamEnds[3], kSize);
+    EXPECT_EQ(streamCatalogue.StreamStarts()[2], 4 * kGibibyte + 12345);
+    EXPECT_EQ(streamCatalogue.StreamEnds()[3], kSize);
     EXPECT_EQ(Form1->ProgressBar1->Max(), kSize / 3) << "scaled into the bar's 32-bit range";
     EXPECT_EQ(Form1->ProgressBar1->Position(), 1);
     Run(Command::Convert, 2);
@@ -512,7 +510,7 @@ TEST_P(OddFileTest, IsRefusedAtOnceAndLeavesAnEmptyList) {
     ExpectFailureReport("Cannot scan file \"" + path + "\": it is " + GetParam().kind +
                         ", not a regular file.");
     EXPECT_EQ(Form1->ListBox1->Count(), 0);
-    EXPECT_EQ(streamCatalogue.StreamCount, 0);
+    EXPECT_EQ(streamCatalogue.StreamCount(), 0);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "odd.dat");
     ::unlink(path.c_str());
     ExpectWindowStillUsable();

@@ -144,8 +144,8 @@ class StreamDetailsTest : public ContextMenuTest {
     std::string Described(int row) const {
         const auto index = static_cast<std::size_t>(row);
         std::string text = convert::DescribeStream(convert::ReadStreamDetails(
-            path_, static_cast<std::uint64_t>(ui::streamCatalogue.StreamStarts[index]),
-            static_cast<std::uint64_t>(ui::streamCatalogue.StreamEnds[index])));
+            path_, static_cast<std::uint64_t>(ui::streamCatalogue.StreamStarts()[index]),
+            static_cast<std::uint64_t>(ui::streamCatalogue.StreamEnds()[index])));
         text.pop_back();  // the last line's end
         return text;
     }

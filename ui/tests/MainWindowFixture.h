@@ -45,7 +45,6 @@ class MainWindowFixture : public testing::Test {
   protected:
     void SetUp() override {
         platform::Application().Initialize();
-        ui::streamCatalogue = catalogue::StreamCatalogue{};
         platform::Application().CreateForm(ui::Form1);
         platform::SetProgramDirectory(directory_.Path());
     }

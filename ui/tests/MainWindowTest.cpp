@@ -52,7 +52,6 @@ class MainWindowTest : public testing::Test {
   protected:
     void SetUp() override {
         Application().Initialize();
-        streamCatalogue = StreamCatalogue{};
         Application().CreateForm(Form1);
         platform::SetProgramDirectory(directory_.Path());
     }
@@ -155,8 +154,8 @@ TEST_F(MainWindowTest, StartsEmptyWithTheFocusOnOpenFile) {
     EXPECT_EQ(Form1->ProgressBar1->Max(), 100);
     EXPECT_EQ(Form1->ProgressBar1->Position(), 0);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "");
-    EXPECT_EQ(streamCatalogue.StreamCount, 0);
-    EXPECT_EQ(streamCatalogue.ContainerPath, "");
+    EXPECT_EQ(streamCatalogue.StreamCount(), 0);
+    EXPECT_EQ(streamCatalogue.ContainerPath(), "");
 }
 
 TEST_F(MainWindowTest, TabVisitsTheControlsInTheirTabOrderAndWraps) {
@@ -217,9 +216,9 @@ TEST_F(MainWindowTest, OpenFileScansIntoTheRealControls) {
     EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 3");
     EXPECT_EQ(dialogs_.messages[0].caption, "Information");
     EXPECT_EQ(dialogs_.messages[0].flags, 64);
-    EXPECT_EQ(streamCatalogue.ContainerPath, path);
-    EXPECT_EQ(streamCatalogue.StreamCount, 3);
-    EXPECT_EQ(streamCatalogue.EndCount, 3);
+    EXPECT_EQ(streamCatalogue.ContainerPath(), path);
+    EXPECT_EQ(streamCatalogue.StreamCount(), 3);
+    EXPECT_EQ(streamCatalogue.EndCount(), 3);
 }
 
 TEST_F(MainWindowTest, CancellingTheDialogChangesNothing) {
@@ -236,10 +235,10 @@ TEST_F(MainWindowTest, CancellingTheDialogChangesNothing) {
     EXPECT_EQ(Form1->ListBox1->ItemIndex(), 1);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "music.dat");
     EXPECT_EQ(Form1->ProgressBar1->Position(), 1);
-    EXPECT_EQ(streamCatalogue.ContainerPath, before.ContainerPath);
-    EXPECT_EQ(streamCatalogue.StreamStarts, before.StreamStarts);
-    EXPECT_EQ(streamCatalogue.StreamEnds, before.StreamEnds);
-    EXPECT_EQ(streamCatalogue.StreamCount, 2);
+    EXPECT_EQ(streamCatalogue.ContainerPath(), before.ContainerPath());
+    EXPECT_EQ(streamCatalogue.StreamStarts(), before.StreamStarts());
+    EXPECT_EQ(streamCatalogue.StreamEnds(), before.StreamEnds());
+    EXPECT_EQ(streamCatalogue.StreamCount(), 2);
     EXPECT_EQ(dialogs_.messages.size(), 1u);
 }
 
@@ -286,7 +285,7 @@ TEST_F(MainWindowTest, AFileGivenAtStartIsScannedOnceTheEventLoopRunsAndAMissing
     EXPECT_EQ(dialogs_.messages[1].caption, Application().Title());
     EXPECT_EQ(dialogs_.messages[1].flags, platform::kMbIconStop);
     EXPECT_EQ(Form1->ListBox1->Count(), 0);
-    EXPECT_EQ(streamCatalogue.StreamCount, 0);
+    EXPECT_EQ(streamCatalogue.StreamCount(), 0);
 }
 
 // Play, double-click, Enter in the list and Convert act on the selected row only. With no
@@ -470,8 +469,8 @@ TEST_F(MainWindowTest, ADenseContainerIsListedWholeAndTheListMatchesTheCatalogue
     atEveryPump.setInterval(0);
     QObject::connect(&atEveryPump, &QTimer::timeout, [&] {
         ++pumps;
-        ASSERT_EQ(Form1->ListBox1->Count(), streamCatalogue.StreamCount);
-        ASSERT_EQ(streamCatalogue.EndCount, streamCatalogue.StreamCount);
+        ASSERT_EQ(Form1->ListBox1->Count(), streamCatalogue.StreamCount());
+        ASSERT_EQ(streamCatalogue.EndCount(), streamCatalogue.StreamCount());
     });
     atEveryPump.start();
 
@@ -480,11 +479,11 @@ TEST_F(MainWindowTest, ADenseContainerIsListedWholeAndTheListMatchesTheCatalogue
 
     EXPECT_GT(pumps, 0);
     ASSERT_EQ(Form1->ListBox1->Count(), kStreams);
-    EXPECT_EQ(streamCatalogue.StreamCount, kStreams);
+    EXPECT_EQ(streamCatalogue.StreamCount(), kStreams);
     EXPECT_EQ(Form1->ListBox1->Item(0), "dense.dat1.asf");
     EXPECT_EQ(Form1->ListBox1->Item(kStreams - 1), "dense.dat100000.asf");
-    EXPECT_EQ(streamCatalogue.StreamStarts[kStreams - 1], 9 * (kStreams - 1));
-    EXPECT_EQ(streamCatalogue.StreamEnds[kStreams - 1], 9 * kStreams);
+    EXPECT_EQ(streamCatalogue.StreamStarts()[kStreams - 1], 9 * (kStreams - 1));
+    EXPECT_EQ(streamCatalogue.StreamEnds()[kStreams - 1], 9 * kStreams);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 100000");
     EXPECT_EQ(Form1->ProgressBar1->Position(), 1);
