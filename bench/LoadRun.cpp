@@ -42,7 +42,6 @@ namespace {
 using catalogue::StreamCatalogue;
 using convert::CommandHost;
 using convert::ConvertStream;
-using convert::PlayStream;
 using testsupport::HeadlessScanHost;
 
 namespace fs = std::filesystem;
@@ -253,6 +252,7 @@ int Run(int argc, char** argv) {
     });
 
     LoadHost host(scanHost.rows);
+    convert::Playback playback;
     Timings plays;
     Timings converts;
     int failures = 0;
@@ -271,7 +271,7 @@ int Run(int argc, char** argv) {
         const Clock::time_point start = Clock::now();
         try {
             if (play) {
-                PlayStream(catalogue, host);
+                playback.PlayStream(catalogue, host);
             } else {
                 ConvertStream(catalogue, host);
                 outputs.push_back(programDir + host.RowText(host.selected) + ".wav");

@@ -35,7 +35,6 @@ namespace {
 
 using catalogue::StreamCatalogue;
 using convert::CommandHost;
-using convert::PlayStream;
 
 using Clock = std::chrono::steady_clock;
 
@@ -142,6 +141,7 @@ int Run(int argc, char** argv) {
     });
 
     BenchmarkHost host;
+    convert::Playback playback;
     std::vector<Round> results;
     int failures = 0;
     for (int i = 0; i < rounds; ++i) {
@@ -149,7 +149,7 @@ int Run(int argc, char** argv) {
         soundStarted.reset();
         start = Clock::now();
         try {
-            PlayStream(catalogue, host);
+            playback.PlayStream(catalogue, host);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "round %d failed: %s\n", i + 1, error.what());
             ++failures;

@@ -180,7 +180,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     StatusBar1->ClearNotice();
-    convert::StopSound();
+    playback_.StopSound();
     Timer1Timer();
 }
 
@@ -188,7 +188,7 @@ void TForm1::ListBox1DblClick() {
     if (ListBox1->ItemIndex() >= 0) {
         StatusBar1->ClearNotice();
         MainWindowCommandHost host(*this);
-        convert::PlayStream(streamCatalogue, host);
+        playback_.PlayStream(streamCatalogue, host);
         // The old sound stopped; a new one may play.
         Timer1Timer();
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/StreamCatalogue.h"
+#include "convert/Commands.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/ListBox.h"
@@ -99,6 +100,7 @@ class TForm1 : public platform::TForm {
     // The tooltip of a row: the lines that describe its stream, or why they cannot be read.
     std::string RowHint(std::int32_t row);
 
+    convert::Playback playback_;
     std::string playingRow_;
     StreamDescriptions descriptions_;
     std::unique_ptr<FolderConversion> folderConversion_;

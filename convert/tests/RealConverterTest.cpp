@@ -116,11 +116,12 @@ class RealConverterTest : public ::testing::Test {
     StreamCatalogue catalogue_;
     testsupport::EventLog log_;
     testsupport::RecordingCommandHost host_{log_};
+    convert::Playback playback_;
     testsupport::ControlledPlatform platform_{programDir_.Path(), log_};
 };
 
 TEST_F(RealConverterTest, PlayDecodesTheStreamAndPlaysTheResult) {
-    PlayStream(catalogue_, host_);
+    playback_.PlayStream(catalogue_, host_);
 
     EXPECT_EQ(log_.back(), "play " + programDir_ / "temp.wav");
     EXPECT_EQ(platform_.outcomes, std::vector{platform::SoundOutcome::PlayedFile});
@@ -140,7 +141,7 @@ TEST_F(RealConverterTest, ConvertLeavesTheDecodedStreamBesideTheProgram) {
 TEST_F(RealConverterTest, PlayOfAStreamTheConverterRefusesSaysWhyAtOnce) {
     host_.selected = 1;
 
-    PlayStream(catalogue_, host_);
+    playback_.PlayStream(catalogue_, host_);
 
     EXPECT_EQ(testsupport::Said(log_),
               testsupport::EventLog{"notice: Cannot play \"music.big2.asf\": " +

@@ -234,6 +234,10 @@ bool PlaySound(const char* soundName, std::uint32_t flags) {
     return outcome == SoundOutcome::Stopped || outcome == SoundOutcome::PlayedFile;
 }
 
+void StopSound() {
+    RequestSound(nullptr, 0);
+}
+
 std::optional<SoundPosition> CurrentSoundPosition() {
     return Service().Position(InstalledSeam<SoundClock>());
 }

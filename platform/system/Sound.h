@@ -40,6 +40,9 @@ struct SoundPosition {
     std::chrono::milliseconds length{0};  // the whole sound
 };
 
+// Stops the sound that this program is playing, if any: PlaySound's request with a null name.
+void StopSound();
+
 // Where the file that the last request started stands; nothing when no file plays: none was
 // started, it was stopped or replaced, it has ended, or the alert sounds in its place.
 std::optional<SoundPosition> CurrentSoundPosition();

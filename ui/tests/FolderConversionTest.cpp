@@ -304,7 +304,7 @@ TEST_F(FolderConversionTest, PlayWorksWhileStreamsAreConvertedIntoAFolder) {
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(dialogs_.reports[0].text, "Converted 0 of 2 streams into " + out_ +
                                             ".\nCancelled: 2 streams were not converted.");
-    platform::PlaySound(nullptr, platform::kSoundAsync);
+    platform::StopSound();
 }
 
 TEST_F(FolderConversionTest, WithoutTheConverterNothingBeginsAndTheBoxSaysSo) {

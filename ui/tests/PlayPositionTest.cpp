@@ -39,7 +39,7 @@ class PlayPositionTest : public testsupport::MainWindowFixture {
     }
 
     void TearDown() override {
-        platform::PlaySound(nullptr, platform::kSoundAsync);
+        platform::StopSound();
         MainWindowFixture::TearDown();
     }
 

@@ -171,6 +171,14 @@ TEST_F(SoundTest, StopIsAlwaysCarriedOut) {
     EXPECT_EQ(records_[0].outcome, SoundOutcome::Stopped);
     EXPECT_FALSE(records_[0].name.has_value());
     EXPECT_EQ(records_[2].outcome, SoundOutcome::Stopped);
+
+    // The stop by its own name is the same request.
+    platform::PlaySound(path.c_str(), platform::kSoundAsync);
+    platform::StopSound();
+    ASSERT_EQ(records_.size(), 5u);
+    EXPECT_EQ(records_[4].outcome, SoundOutcome::Stopped);
+    EXPECT_FALSE(records_[4].name.has_value());
+    EXPECT_FALSE(platform::CurrentSoundPosition());
 }
 
 TEST_F(SoundTest, WithoutADeviceNothingPlaysNothingFailsAndTheReasonIsGiven) {
