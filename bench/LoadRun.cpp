@@ -143,7 +143,8 @@ class LoadHost : public CommandHost {
     std::string RowText(std::int32_t index) override {
         return rows_.at(static_cast<std::size_t>(index));
     }
-    void ShowMessage(const std::string& text, const std::string&, int) override {
+    void ShowMessage(const std::string& text, const std::string&,
+                     platform::MessageBoxIcon) override {
         lastMessage = text;
     }
     void ShowFailure(const std::string& text) override {

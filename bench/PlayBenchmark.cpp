@@ -51,7 +51,8 @@ class BenchmarkHost : public CommandHost {
   public:
     std::int32_t SelectedIndex() override { return 0; }
     std::string RowText(std::int32_t) override { return "container.big1.asf"; }
-    void ShowMessage(const std::string& text, const std::string&, int) override {
+    void ShowMessage(const std::string& text, const std::string&,
+                     platform::MessageBoxIcon) override {
         std::fprintf(stderr, "message: %s\n", text.c_str());
     }
     void ShowFailure(const std::string& text) override {

@@ -11,7 +11,7 @@
 #include "catalogue/ScanProgress.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 
 namespace catalogue {
 namespace {
@@ -142,7 +142,7 @@ void ScanContainer(StreamCatalogue& catalogue, ScanHost& host, std::size_t readB
         throw;
     }
     host.ShowMessage("Founded *.asf: " + std::to_string(catalogue.StreamCount()), "Information",
-                     platform::kMbIconInformation);
+                     platform::MessageBoxIcon::Information);
     host.SetProgressPosition(ScanProgress::kMinimum);
 }
 

@@ -9,7 +9,7 @@
 #include "convert/OutputWait.h"
 #include "convert/WorkingFolders.h"
 #include "platform/files/FileRoutines.h"
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 #include "platform/system/Sound.h"
 
 namespace convert {
@@ -154,7 +154,7 @@ void ConvertStream(const catalogue::StreamCatalogue& catalogue, CommandHost& hos
         platform::FileExists(outputPath) && platform::FileVersionOf(outputPath) != older;
     if (end && end->Succeeded() && written) {
         host.ShowMessage("File was saved to: " + outputPath, "Information",
-                         platform::kMbIconInformation);
+                         platform::MessageBoxIcon::Information);
         return;
     }
     host.ShowFailure("Cannot convert \"" + row +

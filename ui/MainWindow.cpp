@@ -7,7 +7,7 @@
 #include "convert/ConverterLaunch.h"
 #include "convert/WorkingFolders.h"
 #include "platform/files/FileRoutines.h"
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 #include "platform/gui/Application.h"
 #include "platform/system/Sound.h"
 #include "ui/FolderConversion.h"
@@ -48,12 +48,13 @@ class MainWindowCommandHost : public convert::CommandHost {
 
     std::int32_t SelectedIndex() override { return form_.ListBox1->ItemIndex(); }
     std::string RowText(std::int32_t index) override { return form_.ListBox1->Item(index); }
-    void ShowMessage(const std::string& text, const std::string& caption, int flags) override {
-        platform::Application().MessageBox(text, caption, flags);
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     platform::MessageBoxIcon icon) override {
+        platform::Application().MessageBox(text, caption, icon);
     }
     void ShowFailure(const std::string& text) override {
         platform::TApplication& application = platform::Application();
-        application.MessageBox(text, application.Title(), platform::kMbIconStop);
+        application.MessageBox(text, application.Title(), platform::MessageBoxIcon::Stop);
     }
     void ShowStatusNotice(const std::string& text) override { form_.StatusBar1->ShowNotice(text); }
     void BeginBusy() override { platform::Application().BeginBusyCursor(); }
@@ -265,7 +266,7 @@ void TForm1::ConvertToFolder(const std::vector<std::int32_t>& rows) {
     settings.converterPath = folders.converter + convert::kConverterName;
     if (!platform::FileExists(settings.converterPath)) {
         platform::Application().MessageBox("Can not find sx.exe", "Error",
-                                           platform::kMbIconExclamation);
+                                           platform::MessageBoxIcon::Exclamation);
         return;
     }
     convert::MakeTemporaryFolder(folders);
@@ -312,7 +313,7 @@ void TForm1::StreamDetails1Click() {
     }
     const std::string description = Shown(descriptions_.Of(streamCatalogue, row));
     platform::Application().MessageBox(ListBox1->Item(row) + "\n\n" + description, "Stream Details",
-                                       platform::kMbIconInformation);
+                                       platform::MessageBoxIcon::Information);
 }
 
 std::string TForm1::RowHint(std::int32_t row) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/MessageBoxIcon.h"
+
 class QIcon;
 class QWidget;
 
@@ -68,8 +70,8 @@ class TApplication {
     void BeginBusyCursor();
     void EndBusyCursor();
 
-    // A modal message box with an OK button over the active window; flags as in DialogSeam.h.
-    int MessageBox(const std::string& text, const std::string& caption, int flags);
+    // A modal message box with an OK button and the icon over the active window; returns kIdOk.
+    int MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon);
 
     // The executable's name as described at TitleFromExecutable.
     std::string Title() const;

@@ -19,20 +19,20 @@ namespace platform {
 
 namespace {
 
-QMessageBox::Icon IconFor(int flags) {
-    // The icon is the flags' second hex digit; the button bits below it are always "OK only".
-    switch (flags & 0xF0) {
-        case kMbIconStop:
+QMessageBox::Icon QtIcon(MessageBoxIcon icon) {
+    switch (icon) {
+        case MessageBoxIcon::Stop:
             return QMessageBox::Critical;
-        case kMbIconQuestion:
+        case MessageBoxIcon::Question:
             return QMessageBox::Question;
-        case kMbIconExclamation:
+        case MessageBoxIcon::Exclamation:
             return QMessageBox::Warning;
-        case kMbIconInformation:
+        case MessageBoxIcon::Information:
             return QMessageBox::Information;
-        default:
-            return QMessageBox::NoIcon;
+        case MessageBoxIcon::None:
+            break;
     }
+    return QMessageBox::NoIcon;
 }
 
 }  // namespace
@@ -170,9 +170,9 @@ class QtProgressDialog : public ProgressDialog {
 class QtDialogs : public DialogSeam {
   public:
     int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
-                       int flags) override {
-        QMessageBox box(IconFor(flags), QString::fromStdString(caption),
-                        QString::fromStdString(text), QMessageBox::Ok, owner);
+                       MessageBoxIcon icon) override {
+        QMessageBox box(QtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
+                        QMessageBox::Ok, owner);
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
@@ -243,7 +243,7 @@ class QtDialogs : public DialogSeam {
     }
 
     void ShowReport(QWidget* owner, const Report& report) override {
-        QMessageBox box(IconFor(report.flags), QString::fromStdString(report.caption),
+        QMessageBox box(QtIcon(report.icon), QString::fromStdString(report.caption),
                         QString::fromStdString(report.text), QMessageBox::Ok, owner);
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);

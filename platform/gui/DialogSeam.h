@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 #include "platform/files/Seam.h"
 
 class QWidget;
@@ -41,7 +41,7 @@ struct Report {
     std::string text;
     std::string details;  // none when empty
     std::string caption;
-    int flags = 0;  // the icon, as for message boxes
+    MessageBoxIcon icon = MessageBoxIcon::None;
 };
 
 // What a progress dialog shows: its lines of text over a bar that is done of total full.
@@ -72,9 +72,9 @@ class DialogSeam {
   public:
     virtual ~DialogSeam() = default;
 
-    // Shows a modal box with an OK button and the icon that flags names; returns kIdOk.
+    // Shows a modal box with an OK button and the icon; returns kIdOk.
     virtual int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
-                               int flags) = 0;
+                               MessageBoxIcon icon) = 0;
 
     // Shows the modal open dialog; the chosen file's full path, or nothing when cancelled.
     virtual std::optional<std::string> ShowOpenDialog(QWidget* owner,

@@ -190,7 +190,7 @@ class FaultTest : public testing::Test {
         ASSERT_FALSE(dialogs_.messages.empty());
         EXPECT_EQ(dialogs_.messages.back().text, text);
         EXPECT_EQ(dialogs_.messages.back().caption, Application().Title());
-        EXPECT_EQ(dialogs_.messages.back().flags, platform::kMbIconStop);
+        EXPECT_EQ(dialogs_.messages.back().icon, platform::MessageBoxIcon::Stop);
     }
 
     // A scan of a sound container and a play of its second stream through a well-behaved

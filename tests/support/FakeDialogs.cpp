@@ -3,8 +3,8 @@
 namespace testsupport {
 
 int FakeDialogs::ShowMessageBox(QWidget*, const std::string& text, const std::string& caption,
-                                int flags) {
-    messages.push_back({text, caption, flags});
+                                platform::MessageBoxIcon icon) {
+    messages.push_back({text, caption, icon});
     if (onMessage) {
         onMessage(messages.back());
     }
@@ -24,7 +24,7 @@ std::optional<std::string> FakeDialogs::ShowFolderDialog(
 
 platform::OverwriteAnswer FakeDialogs::AskOverwrite(QWidget*, const std::string& text,
                                                     const std::string& caption) {
-    questions.push_back({text, caption, 0});
+    questions.push_back({text, caption, platform::MessageBoxIcon::None});
     if (overwriteAnswers.empty()) {
         return platform::OverwriteAnswer::Cancel;
     }

@@ -21,7 +21,7 @@ class FakeDialogs : public platform::DialogSeam {
     struct Message {
         std::string text;
         std::string caption;
-        int flags = 0;
+        platform::MessageBoxIcon icon = platform::MessageBoxIcon::None;
     };
 
     // The progress dialog that is up; Cancel does what its button does.
@@ -40,7 +40,7 @@ class FakeDialogs : public platform::DialogSeam {
     };
 
     int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
-                       int flags) override;
+                       platform::MessageBoxIcon icon) override;
     std::optional<std::string> ShowOpenDialog(QWidget* owner,
                                               const platform::OpenDialogRequest& request) override;
     std::optional<std::string> ShowFolderDialog(
@@ -59,7 +59,7 @@ class FakeDialogs : public platform::DialogSeam {
 
     std::vector<platform::FolderDialogRequest> folderRequests;
     std::deque<std::optional<std::string>> folderAnswers;
-    std::vector<Message> questions;  // flags unused
+    std::vector<Message> questions;  // icon unused
     std::deque<platform::OverwriteAnswer> overwriteAnswers;
     std::vector<platform::Report> reports;
     std::function<void(const platform::Report&)> onReport;

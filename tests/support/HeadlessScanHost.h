@@ -40,7 +40,8 @@ class HeadlessScanHost : public catalogue::ScanHost {
         }
     }
 
-    void ShowMessage(const std::string& text, const std::string&, int) override {
+    void ShowMessage(const std::string& text, const std::string&,
+                     platform::MessageBoxIcon) override {
         messages.push_back(text);
     }
 

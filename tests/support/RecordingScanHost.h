@@ -26,13 +26,14 @@ class RecordingScanHost : public HeadlessScanHost {
     void SetProgressMax(std::int32_t value) override;
     void SetProgressPosition(std::int32_t value) override;
     void ProcessMessages() override;
-    void ShowMessage(const std::string& text, const std::string& caption, int flags) override;
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     platform::MessageBoxIcon icon) override;
 
     // The recorded calls that start with prefix, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 
     // "Filter *.*|*.*", "Dialog", "Row name.dat1.asf", "Pos 100000", "Pump",
-    // "Message text|caption|flags" and so on.
+    // "Message text|caption|the icon's flag value" and so on.
     std::vector<std::string> calls;
 };
 

@@ -175,7 +175,7 @@ TEST_F(StreamDetailsTest, TheBoxDescribesTheCurrentRowsStream) {
     ASSERT_EQ(dialogs_.messages.size(), 2u);
     EXPECT_EQ(dialogs_.messages[0].text, "music.dat1.asf\n\n" + Described(0));
     EXPECT_EQ(dialogs_.messages[0].caption, "Stream Details");
-    EXPECT_EQ(dialogs_.messages[0].flags, platform::kMbIconInformation);
+    EXPECT_EQ(dialogs_.messages[0].icon, platform::MessageBoxIcon::Information);
     EXPECT_EQ(Described(0).rfind("Codec: ", 0), 0u) << "a stream the parser reads";
     EXPECT_EQ(dialogs_.messages[1].text, "music.dat2.asf\n\n" + Described(1));
     EXPECT_EQ(Described(1).rfind("Header not readable: ", 0), 0u);

@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, OpenFileScansIntoTheRealControls) {
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 3");
     EXPECT_EQ(dialogs_.messages[0].caption, "Information");
-    EXPECT_EQ(dialogs_.messages[0].flags, 64);
+    EXPECT_EQ(platform::FlagValue(dialogs_.messages[0].icon), 64);
     EXPECT_EQ(streamCatalogue.ContainerPath(), path);
     EXPECT_EQ(streamCatalogue.StreamCount(), 3);
     EXPECT_EQ(streamCatalogue.EndCount(), 3);
@@ -252,7 +252,7 @@ TEST_F(MainWindowTest, AFailingScanIsReportedAndTheWindowStaysUsable) {
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Cannot open file \"" + path + "\". Permission denied.");
     EXPECT_EQ(dialogs_.messages[0].caption, Application().Title());
-    EXPECT_EQ(dialogs_.messages[0].flags, platform::kMbIconStop);
+    EXPECT_EQ(dialogs_.messages[0].icon, platform::MessageBoxIcon::Stop);
     EXPECT_EQ(Form1->ListBox1->Count(), 0);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "locked.dat");
     EXPECT_FALSE(Application().Terminated());
@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, AFileGivenAtStartIsScannedOnceTheEventLoopRunsAndAMissing
     EXPECT_EQ(dialogs_.messages[1].text,
               "Cannot open file \"" + missing + "\". No such file or directory.");
     EXPECT_EQ(dialogs_.messages[1].caption, Application().Title());
-    EXPECT_EQ(dialogs_.messages[1].flags, platform::kMbIconStop);
+    EXPECT_EQ(dialogs_.messages[1].icon, platform::MessageBoxIcon::Stop);
     EXPECT_EQ(Form1->ListBox1->Count(), 0);
     EXPECT_EQ(streamCatalogue.StreamCount(), 0);
 }
@@ -314,7 +314,7 @@ class MainWindowTriggerTest : public MainWindowTest,
             ASSERT_EQ(dialogs_.messages.size(), 1u);
             EXPECT_EQ(dialogs_.messages[0].text, "Can not find sx.exe");
             EXPECT_EQ(dialogs_.messages[0].caption, "Error");
-            EXPECT_EQ(dialogs_.messages[0].flags, 48);
+            EXPECT_EQ(platform::FlagValue(dialogs_.messages[0].icon), 48);
         } else {
             EXPECT_TRUE(dialogs_.messages.empty());
         }

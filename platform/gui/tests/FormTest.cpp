@@ -225,7 +225,7 @@ TEST_F(FormTest, AFailingButtonHandlerIsReportedAndTheButtonStaysUsable) {
     EXPECT_EQ(calls, 2);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Stream read error.");
-    EXPECT_EQ(dialogs_.messages[0].flags, platform::kMbIconStop);
+    EXPECT_EQ(dialogs_.messages[0].icon, platform::MessageBoxIcon::Stop);
 }
 
 class ListBoxTest : public FormTest {
