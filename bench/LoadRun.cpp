@@ -30,13 +30,13 @@
 #include "bench/Figures.h"
 #include "bench/Options.h"
 #include "bench/Processes.h"
-#include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "convert/Commands.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
-#include "platform/system/Sleep.h"
 #include "platform/system/Sound.h"
+#include "tests/support/HeadlessScanHost.h"
+#include "tests/support/PauseAndSound.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/StreamBuilder.h"
 
@@ -44,11 +44,10 @@ namespace {
 
 using bench::Clock;
 using bench::Milliseconds;
-using catalogue::HeadlessScanHost;
 using catalogue::StreamCatalogue;
 using convert::CommandHost;
 using convert::ConvertStream;
-using convert::PlayStream;
+using testsupport::HeadlessScanHost;
 
 namespace fs = std::filesystem;
 
@@ -132,14 +131,14 @@ bool ScanContainer(StreamCatalogue& catalogue, HeadlessScanHost& scanHost) {
     }
     const double scanMs = Milliseconds(Clock::now() - scanStart);
     const double peakAfterScan = bench::StatusMiB("VmHWM");
-    std::printf("scan: %.0f ms, %d streams found (%s), %zu rows\n", scanMs, catalogue.StreamCount,
+    std::printf("scan: %.0f ms, %d streams found (%s), %zu rows\n", scanMs, catalogue.StreamCount(),
                 scanHost.messages.back().c_str(), scanHost.rows.size());
     std::printf(
         "memory: %.1f MiB at start, peak %.1f MiB after the scan, %.1f MiB more (the container "
         "holds %.1f MiB)\n",
         rssAtStart, peakAfterScan, peakAfterScan - rssAtStart,
         static_cast<double>(kContainerBytes) / 1048576);
-    return catalogue.StreamCount != 0;
+    return catalogue.StreamCount() != 0;
 }
 
 class LoadHost : public CommandHost {
@@ -150,7 +149,8 @@ class LoadHost : public CommandHost {
     std::string RowText(std::int32_t index) override {
         return rows_.at(static_cast<std::size_t>(index));
     }
-    void ShowMessage(const std::string& text, const std::string&, int) override {
+    void ShowMessage(const std::string& text, const std::string&,
+                     platform::MessageBoxIcon) override {
         lastMessage = text;
     }
     void ShowFailure(const std::string& text) override {
@@ -213,16 +213,17 @@ struct CommandFigures {
 CommandFigures RunCommands(const StreamCatalogue& catalogue, LoadHost& host,
                            const std::string& programDir) {
     CommandFigures figures;
+    convert::Playback playback;
     figures.rssBefore = bench::StatusMiB("VmRSS");
     figures.fdsBefore = bench::OpenDescriptors();
     for (int k = 0; k < kCommands; ++k) {
         host.selected =
-            static_cast<std::int32_t>((std::int64_t{k} * 49957) % catalogue.StreamCount);
+            static_cast<std::int32_t>((std::int64_t{k} * 49957) % catalogue.StreamCount());
         const bool play = k % 2 == 0;
         const Clock::time_point start = Clock::now();
         try {
             if (play) {
-                PlayStream(catalogue, host);
+                playback.PlayStream(catalogue, host);
             } else {
                 ConvertStream(catalogue, host);
                 figures.outputs.push_back(programDir + host.RowText(host.selected) + ".wav");
@@ -305,7 +306,7 @@ int Run(const std::string& base) {
     const testsupport::ScratchDirectory scratch(base);
     std::printf("working in %s, deleted at the end\n", scratch.Path().c_str());
     const Workspace work = PrepareWorkspace(scratch);
-    platform::SetProgramDirectoryForTesting(work.programDir);
+    platform::SetProgramDirectory(work.programDir);
 
     StreamCatalogue catalogue;
     HeadlessScanHost scanHost(work.container);
@@ -314,11 +315,8 @@ int Run(const std::string& base) {
     }
 
     // The real pause, so that the converter has its time as it would with a user.
-    platform::SetSleepForTesting([](std::uint32_t milliseconds) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    });
     Sounds sounds;
-    platform::SetSoundObserverForTesting([&](const platform::SoundRecord& record) {
+    const testsupport::SoundRequestWatch watch([&](const platform::SoundRecord& record) {
         if (record.name) {
             sounds.playedFiles += record.outcome == platform::SoundOutcome::PlayedFile ? 1 : 0;
             sounds.alerts += record.outcome == platform::SoundOutcome::PlayedAlert ? 1 : 0;

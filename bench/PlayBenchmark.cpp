@@ -29,8 +29,8 @@
 #include "bench/Processes.h"
 #include "convert/Commands.h"
 #include "platform/files/FileRoutines.h"
-#include "platform/system/Sleep.h"
 #include "platform/system/Sound.h"
+#include "tests/support/PauseAndSound.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StandIn.h"
 
@@ -40,7 +40,6 @@ using bench::Clock;
 using bench::Milliseconds;
 using catalogue::StreamCatalogue;
 using convert::CommandHost;
-using convert::PlayStream;
 
 constexpr std::int64_t kContainerBytes = std::int64_t{1} << 30;
 constexpr std::int32_t kStreamBytes = 1 << 20;
@@ -51,7 +50,8 @@ class BenchmarkHost : public CommandHost {
   public:
     std::int32_t SelectedIndex() override { return 0; }
     std::string RowText(std::int32_t) override { return "container.big1.asf"; }
-    void ShowMessage(const std::string& text, const std::string&, int) override {
+    void ShowMessage(const std::string& text, const std::string&,
+                     platform::MessageBoxIcon) override {
         std::fprintf(stderr, "message: %s\n", text.c_str());
     }
     void ShowFailure(const std::string& text) override {
@@ -82,11 +82,9 @@ std::string MakeStream() {
 // its sx.exe; gives the catalogue of the container.
 StreamCatalogue PrepareContainer(const std::string& directory) {
     StreamCatalogue catalogue;
-    catalogue.ContainerPath = directory + "container.big";
-    catalogue.StreamStarts = {kStreamStart};
-    catalogue.StreamEnds = {kStreamStart + kStreamBytes};
-    catalogue.StreamCount = catalogue.EndCount = 1;
-    bench::ContainerWriter out(catalogue.ContainerPath);
+    catalogue.Reset(directory + "container.big");
+    catalogue.Add(kStreamStart, kStreamStart + kStreamBytes);
+    bench::ContainerWriter out(catalogue.ContainerPath());
     out.SetLength(kContainerBytes);
     out.WriteAt(kStreamStart, MakeStream());
     out.Close();
@@ -120,13 +118,14 @@ struct Rounds {
 // Plays the stream once for each round and prints each round's figures.
 Rounds PlayRounds(const StreamCatalogue& catalogue, int count, RoundUnderWay& now) {
     BenchmarkHost host;
+    convert::Playback playback;
     Rounds rounds;
     for (int i = 0; i < count; ++i) {
         now.round = Round{};
         now.soundStarted.reset();
         now.start = Clock::now();
         try {
-            PlayStream(catalogue, host);
+            playback.PlayStream(catalogue, host);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "round %d failed: %s\n", i + 1, error.what());
             ++rounds.failures;
@@ -186,18 +185,18 @@ int Run(int rounds) {
     const testsupport::ScratchDirectory scratch;
     const std::string& directory = scratch.Path();
     const StreamCatalogue catalogue = PrepareContainer(directory);
-    platform::SetProgramDirectoryForTesting(directory);
+    platform::SetProgramDirectory(directory);
 
     // The real pause, with a note of when each one begins.
     RoundUnderWay now;
-    platform::SetSleepForTesting([&](std::uint32_t milliseconds) {
+    const testsupport::ReplacedPause pause([&](std::uint32_t milliseconds) {
         if (now.round.pauses++ == 0) {
             now.round.toFirstPauseMs = Milliseconds(Clock::now() - now.start);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         now.round.lastPauseEnd = Clock::now();
     });
-    platform::SetSoundObserverForTesting([&](const platform::SoundRecord& record) {
+    const testsupport::SoundRequestWatch watch([&](const platform::SoundRecord& record) {
         if (record.name) {
             now.soundStarted = Clock::now();
         }

@@ -14,6 +14,7 @@
 #include "bench/Processes.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
+#include "tests/support/FakeDialogs.h"
 #include "ui/MainWindow.h"
 
 namespace bench {
@@ -49,14 +50,13 @@ class CloseWatch : public QObject {
 WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::Application().Initialize();
-    ui::streamCatalogue = catalogue::StreamCatalogue{};
     platform::Application().CreateForm(ui::Form1);
     ui::TForm1* form = ui::Form1;
     form->show();
     QCoreApplication::processEvents();
 
     WindowScanFigures figures;
-    platform::ScriptedDialogs dialogs;
+    testsupport::FakeDialogs dialogs;
     platform::ScopedDialogSeam seam(dialogs);
     dialogs.openAnswers.push_back(path);
 
@@ -71,7 +71,7 @@ WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests)
         ++figures.pumps;
     });
     Clock::time_point end;
-    dialogs.onMessage = [&](const platform::ScriptedDialogs::Message&) {
+    dialogs.onMessage = [&](const testsupport::FakeDialogs::Message&) {
         end = Clock::now();
         figures.longestGapMs = std::max(figures.longestGapMs, Milliseconds(end - lastPump));
         atEveryPump.stop();
@@ -120,7 +120,6 @@ WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests)
 
     form->removeEventFilter(&watch);
     platform::Application().DestroyForms();
-    ui::streamCatalogue = catalogue::StreamCatalogue{};
     return figures;
 }
 

@@ -9,18 +9,9 @@
 namespace catalogue {
 namespace {
 
-// Small enough to stay in the processor's cache between the read that fills a block and the
-// search that looks at it, large enough that the calls to the system cost little.
-constexpr std::size_t kReadBlockBytes = 256 * 1024;
-
 // Blocks are read to a page boundary: the system copies into aligned memory markedly faster.
 constexpr std::size_t kBlockOffset = 4096;
 static_assert(kBlockOffset >= StreamFinder::kOverlapBytes);
-
-std::size_t& BlockBytesForTesting() {
-    static std::size_t bytes = 0;
-    return bytes;
-}
 
 // What a kind of file is called in the refusal, or nullptr for a kind that can be scanned or
 // that the open reports itself (nothing there, or a directory).
@@ -65,9 +56,10 @@ const std::string& CheckedBeforeOpening(const std::string& path) {
 
 }  // namespace
 
-ContainerReader::ContainerReader(const std::string& path)
+ContainerReader::ContainerReader(const std::string& path, std::size_t blockBytes)
     : file_(CheckedBeforeOpening(path)),
-      blockBytes_(BlockBytesForTesting() != 0 ? BlockBytesForTesting() : kReadBlockBytes),
+      // A block of no bytes would never get the reader anywhere.
+      blockBytes_(std::max<std::size_t>(blockBytes, 1)),
       buffer_(static_cast<std::uint8_t*>(std::aligned_alloc(
           kBlockOffset,
           (kBlockOffset + blockBytes_ + kBlockOffset - 1) / kBlockOffset * kBlockOffset))) {
@@ -105,10 +97,6 @@ void ContainerReader::ReadBlock() {
 
 void ContainerReader::FreeBlock::operator()(std::uint8_t* block) const {
     std::free(block);
-}
-
-void SetReadBlockBytesForTesting(std::size_t bytes) {
-    BlockBytesForTesting() = bytes;
 }
 
 }  // namespace catalogue

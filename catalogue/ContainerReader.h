@@ -10,6 +10,11 @@
 
 namespace catalogue {
 
+// The size of the blocks in which a container is read, unless its reader is given another:
+// small enough to stay in the processor's cache between the read that fills a block and the
+// search that looks at it, large enough that the calls to the system cost little.
+inline constexpr std::size_t kReadBlockBytes = 256 * 1024;
+
 // Reads a container once, block by block from its first byte to the size it had when it was
 // opened, and finds its streams as the blocks arrive. It holds one block at a time, so the
 // memory it needs does not grow with the container. Holes of a sparse file are passed over:
@@ -19,8 +24,9 @@ class ContainerReader {
     // Opens the container. A named pipe, a device, a socket or anything else that is not a
     // regular file is refused before it is opened or read (RefuseUnscannableFile): such a file
     // may never end, or block its reader. Throws platform::Error for that, and
-    // platform::FileOpenError.
-    explicit ContainerReader(const std::string& path);
+    // platform::FileOpenError. Reads blocks of blockBytes bytes (at least 1), so that their
+    // borders may fall anywhere.
+    explicit ContainerReader(const std::string& path, std::size_t blockBytes = kReadBlockBytes);
 
     // The container's size when it was opened; bytes added later are not read.
     std::int64_t Size() const { return file_.Size(); }
@@ -51,9 +57,5 @@ class ContainerReader {
 // regular file" and the like, for anything but a regular file, a directory or nothing at all
 // (which the open reports itself).
 void RefuseUnscannableFile(const std::string& path, platform::FileKind kind);
-
-// Makes every reader made from now on read blocks of bytes bytes (0: the normal size), so that
-// tests can put block borders anywhere.
-void SetReadBlockBytesForTesting(std::size_t bytes);
 
 }  // namespace catalogue

@@ -12,43 +12,23 @@
 #include "catalogue/ScanProgress.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 
 namespace catalogue {
 namespace {
 
-// One scan at a time: the window pumps its events during a scan, and a second Open File run
-// from there would share the one catalogue and the one list with the running scan.
-bool scanRunning = false;
-
-class RunningScan {
-  public:
-    RunningScan() { scanRunning = true; }
-    ~RunningScan() { scanRunning = false; }
-    RunningScan(const RunningScan&) = delete;
-    RunningScan& operator=(const RunningScan&) = delete;
-};
-
-void RecordStart(StreamCatalogue& catalogue, ScanHost& host, const std::string& fileName,
-                 std::int64_t start) {
-    const std::int32_t index = catalogue.StreamCount;
+// Lists a stream in the catalogue and as a row.
+void Record(StreamCatalogue& catalogue, ScanHost& host, const std::string& fileName,
+            const FoundStream& stream) {
+    const std::int32_t index = catalogue.StreamCount();
     // The counts are those of the list's rows, which the window can only count this far; the
     // catalogue would need 32 GiB of memory before it came to this.
     if (index == std::numeric_limits<std::int32_t>::max()) {
-        throw platform::Error("Cannot scan file \"" + catalogue.ContainerPath + "\": it holds " +
+        throw platform::Error("Cannot scan file \"" + catalogue.ContainerPath() + "\": it holds " +
                               "more than " + std::to_string(index) + " streams");
     }
-    catalogue.StreamStarts.resize(static_cast<std::size_t>(index) + 1);
-    catalogue.StreamStarts[static_cast<std::size_t>(index)] = start;
+    catalogue.Add(stream.start, stream.end);
     host.AddRow(RowName(fileName, index));
-    catalogue.StreamCount = index + 1;
-}
-
-void RecordEnd(StreamCatalogue& catalogue, std::int64_t end) {
-    const std::int32_t index = catalogue.EndCount;
-    catalogue.StreamEnds.resize(static_cast<std::size_t>(index) + 1);
-    catalogue.StreamEnds[static_cast<std::size_t>(index)] = end;
-    catalogue.EndCount = index + 1;
 }
 
 // Lists the container's streams in window passes, each with its progress steps and its two pump
@@ -82,8 +62,7 @@ void ListInWindowPasses(StreamCatalogue& catalogue, ScanHost& host, ContainerRea
             }
             continue;
         }
-        RecordStart(catalogue, host, fileName, stream->start);
-        RecordEnd(catalogue, stream->end);
+        Record(catalogue, host, fileName, *stream);
         // A language track may begin before the window, inside a stream listed before it, and
         // end before it too: the next pass then begins where this one did.
         walk.MoveTo(std::max(windowStart, stream->end));
@@ -93,26 +72,20 @@ void ListInWindowPasses(StreamCatalogue& catalogue, ScanHost& host, ContainerRea
 // What Open File does with the chosen path before it looks at the file; the status text has
 // been cleared already.
 void ResetFor(StreamCatalogue& catalogue, ScanHost& host, const std::string& path) {
-    catalogue.ContainerPath = path;
+    catalogue.Reset(path);
     host.ClearRows();
-    catalogue.StreamCount = 0;
-    catalogue.EndCount = 0;
     host.Repaint();
 }
 
-void ScanNamedContainer(StreamCatalogue& catalogue, ScanHost& host) {
-    host.SetStatusText(platform::ExtractFileName(catalogue.ContainerPath));
-    ScanContainer(catalogue, host);
+void ScanNamedContainer(StreamCatalogue& catalogue, ScanHost& host, std::size_t readBlockBytes) {
+    host.SetStatusText(platform::ExtractFileName(catalogue.ContainerPath()));
+    ScanContainer(catalogue, host, readBlockBytes);
 }
 
 }  // namespace
 
-bool ScanRunning() {
-    return scanRunning;
-}
-
-void OpenFile(StreamCatalogue& catalogue, ScanHost& host) {
-    if (scanRunning) {
+void OpenFile(StreamCatalogue& catalogue, ScanHost& host, std::size_t readBlockBytes) {
+    if (catalogue.ScanRunning()) {
         return;
     }
     host.SetDialogFilter("*.*|*.*");
@@ -123,15 +96,15 @@ void OpenFile(StreamCatalogue& catalogue, ScanHost& host) {
     ResetFor(catalogue, host, host.DialogFileName());
     // Nothing there, or a directory, ends the command without a word; a pipe or a device is
     // refused by the scan with a message.
-    const platform::FileKind kind = platform::KindOfFile(catalogue.ContainerPath);
+    const platform::FileKind kind = platform::KindOfFile(catalogue.ContainerPath());
     if (kind == platform::FileKind::Unknown || kind == platform::FileKind::Directory) {
         return;
     }
-    ScanNamedContainer(catalogue, host);
+    ScanNamedContainer(catalogue, host, readBlockBytes);
 }
 
 void OpenContainer(StreamCatalogue& catalogue, ScanHost& host, const std::string& path) {
-    if (scanRunning) {
+    if (catalogue.ScanRunning()) {
         return;
     }
     host.SetStatusText("");
@@ -148,16 +121,16 @@ void OpenContainer(StreamCatalogue& catalogue, ScanHost& host, const std::string
         // A pipe or a device: reading it might never end.
         RefuseUnscannableFile(path, kind);
     }
-    ScanNamedContainer(catalogue, host);
+    ScanNamedContainer(catalogue, host, kReadBlockBytes);
 }
 
-void ScanContainer(StreamCatalogue& catalogue, ScanHost& host) {
-    if (scanRunning) {
+void ScanContainer(StreamCatalogue& catalogue, ScanHost& host, std::size_t readBlockBytes) {
+    if (catalogue.ScanRunning()) {
         return;
     }
-    RunningScan running;
-    const std::string fileName = platform::ExtractFileName(catalogue.ContainerPath);
-    ContainerReader reader(catalogue.ContainerPath);
+    const StreamCatalogue::RunningScan running(catalogue);
+    const std::string fileName = platform::ExtractFileName(catalogue.ContainerPath());
+    ContainerReader reader(catalogue.ContainerPath(), readBlockBytes);
     // The first block is read before the progress range is set, so that a container that
     // cannot be read at all leaves the progress indicator as it was.
     reader.ReadBlock();
@@ -170,13 +143,12 @@ void ScanContainer(StreamCatalogue& catalogue, ScanHost& host) {
         // A scan that fails part-way lists nothing, as one that fails before its first row:
         // the rows so far would stand for a file that could not be read.
         host.ClearRows();
-        catalogue.StreamCount = 0;
-        catalogue.EndCount = 0;
+        catalogue.ClearStreams();
         host.SetProgressPosition(ScanProgress::kMinimum);
         throw;
     }
-    host.ShowMessage("Founded *.asf: " + std::to_string(catalogue.StreamCount), "Information",
-                     platform::kMbIconInformation);
+    host.ShowMessage("Founded *.asf: " + std::to_string(catalogue.StreamCount()), "Information",
+                     platform::MessageBoxIcon::Information);
     host.SetProgressPosition(ScanProgress::kMinimum);
 }
 

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files/MessageBoxIcon.h"
+
 namespace catalogue {
 
 // What the Open File command needs from its window. The main window implements it over its
-// controls; the lister and the tests implement it without any window.
+// controls; the lister implements it without any window.
 class ScanHost {
   public:
     virtual ~ScanHost() = default;
@@ -31,9 +33,10 @@ class ScanHost {
     // Handles every pending window event, then returns.
     virtual void ProcessMessages() = 0;
 
-    // A modal message box with an OK button; flags as in platform/files/MessageBoxFlags.h.
+    // A modal message box with an OK button and the icon.
     // Returns when the user has closed it.
-    virtual void ShowMessage(const std::string& text, const std::string& caption, int flags) = 0;
+    virtual void ShowMessage(const std::string& text, const std::string& caption,
+                             platform::MessageBoxIcon icon) = 0;
 };
 
 }  // namespace catalogue

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files/MessageBoxIcon.h"
+
 namespace convert {
 
 // What the play and convert commands need from the main window.
@@ -14,9 +16,10 @@ class CommandHost {
     virtual std::int32_t SelectedIndex() = 0;
     // The text of a row of the stream list.
     virtual std::string RowText(std::int32_t index) = 0;
-    // A modal message box with an OK button; flags as in platform/files/MessageBoxFlags.h.
+    // A modal message box with an OK button and the icon.
     // Returns when the user has closed it.
-    virtual void ShowMessage(const std::string& text, const std::string& caption, int flags) = 0;
+    virtual void ShowMessage(const std::string& text, const std::string& caption,
+                             platform::MessageBoxIcon icon) = 0;
     // A modal box that reports a failure: text as it stands, the stop icon, and the application
     // title as its caption. Returns when the user has closed it.
     virtual void ShowFailure(const std::string& text) = 0;

@@ -9,15 +9,12 @@
 #include "convert/OutputWait.h"
 #include "convert/WorkingFolders.h"
 #include "platform/files/FileRoutines.h"
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 #include "platform/system/Sound.h"
 
 namespace convert {
 
 namespace {
-
-// Counts the Stop commands, so that a play that waits can tell whether one ran meanwhile.
-std::uint64_t stopCommands = 0;
 
 constexpr const char* kGaveUpText = "sx.exe did not finish within 10 seconds";
 
@@ -43,14 +40,15 @@ struct PlayConversion {
     std::optional<std::string> problem;  // why there is nothing to play, when there is not
 };
 
-// Waits for the play's converter. One that still runs when this returns is ended as it goes.
+// Waits for the play's converter, or until stopCommands changes. One that still runs when this
+// returns is ended as it goes.
 PlayConversion ConvertForPlay(CommandHost& host, platform::ChildProcess& converter,
-                              const std::string& outputPath) {
+                              const std::string& outputPath, const std::uint64_t& stopCommands) {
     if (!converter.Started()) {
         return {false, ConverterFailure(converter, kPlayInput, kPlayOutput)};
     }
     const std::uint64_t stopsBefore = stopCommands;
-    const auto stopped = [stopsBefore] { return stopCommands != stopsBefore; };
+    const auto stopped = [&stopCommands, stopsBefore] { return stopCommands != stopsBefore; };
     switch (WaitForOutput(outputPath, converter, host, stopped)) {
         case WaitEnd::OutputReady:
             return {!LetConverterEnd(converter, host, stopped), std::nullopt};
@@ -66,14 +64,14 @@ PlayConversion ConvertForPlay(CommandHost& host, platform::ChildProcess& convert
 
 }  // namespace
 
-void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host) {
+void Playback::PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host) {
     const std::int32_t index = host.SelectedIndex();
     if (index < 0) {
         return;
     }
     // Silence first: should anything below fail, the old sound must not go on. This is no
     // Stop command: a play that waits goes on waiting.
-    platform::PlaySound(nullptr, platform::kSoundAsync);
+    platform::StopSound();
     // Read now: a command run during the wait may refill the list.
     const std::string row = host.RowText(index);
     // Worked out once: every file of the command lies in the same folder.
@@ -91,7 +89,7 @@ void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host) 
     if (!converter) {
         return;
     }
-    const PlayConversion conversion = ConvertForPlay(host, *converter, outputPath);
+    const PlayConversion conversion = ConvertForPlay(host, *converter, outputPath, stopCommands_);
     // Ends a converter that the wait gave up on, or whose play was stopped, before anything
     // else happens.
     converter.reset();
@@ -117,9 +115,9 @@ void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host) 
     host.ShowStatusNotice("Cannot play \"" + row + "\": " + reason);
 }
 
-void StopSound() {
-    ++stopCommands;
-    platform::PlaySound(nullptr, platform::kSoundAsync);
+void Playback::StopSound() {
+    ++stopCommands_;
+    platform::StopSound();
 }
 
 void ConvertStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host) {
@@ -156,7 +154,7 @@ void ConvertStream(const catalogue::StreamCatalogue& catalogue, CommandHost& hos
         platform::FileExists(outputPath) && platform::FileVersionOf(outputPath) != older;
     if (end && end->Succeeded() && written) {
         host.ShowMessage("File was saved to: " + outputPath, "Information",
-                         platform::kMbIconInformation);
+                         platform::MessageBoxIcon::Information);
         return;
     }
     host.ShowFailure("Cannot convert \"" + row +

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/files/FileRoutines.h"
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 #include "platform/system/ParameterText.h"
 
 namespace convert {
@@ -29,7 +29,7 @@ std::unique_ptr<platform::ChildProcess> RunConverter(CommandHost& host, LaunchFo
                                                      const std::string& output) {
     const std::string converterPath = folders.converter + kConverterName;
     if (!platform::FileExists(converterPath)) {
-        host.ShowMessage("Can not find sx.exe", "Error", platform::kMbIconExclamation);
+        host.ShowMessage("Can not find sx.exe", "Error", platform::MessageBoxIcon::Exclamation);
         return nullptr;
     }
     // The converter reads its arguments by the desktop platform's rules from one parameter

@@ -8,7 +8,7 @@
 namespace convert {
 
 // Copies stream index of the catalogue, unchanged, from the container into target: the bytes
-// from StreamStarts[index] up to, not including, StreamEnds[index]. Only that range is read
+// from StreamStarts()[index] up to, not including, StreamEnds()[index]. Only that range is read
 // from the container, which is read afresh on every call.
 //
 // Throws platform::FileOpenError (container), platform::StreamReadError (the range runs past

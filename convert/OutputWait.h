@@ -16,7 +16,7 @@ bool FileIsFree(const std::string& path);
 enum class WaitEnd {
     OutputReady,     // the output is complete
     ConverterEnded,  // the converter has failed, or ended without leaving a complete output
-    Cancelled,       // the caller's cancel test answered true after an event pass
+    Cancelled,       // the caller's cancel check answered true after an event pass
     GaveUp,          // the 101st probe found no output, the converter still at work
 };
 

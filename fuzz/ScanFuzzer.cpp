@@ -22,9 +22,9 @@
 
 #include "FuzzCheck.h"
 #include "catalogue/ContainerReader.h"
-#include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "catalogue/StreamCatalogue.h"
+#include "tests/support/HeadlessScanHost.h"
 #include "tests/support/StreamRule.h"
 
 namespace {
@@ -88,9 +88,7 @@ std::int64_t FindFrom(std::span<const std::uint8_t> data, std::int64_t from,
 // The streams found when the file is read in blocks of 1 to 16 bytes, chosen by the input's
 // size, so that markers cross the borders between blocks at every place.
 std::vector<testsupport::Span> FindInSmallBlocks(const std::string& path, std::size_t size) {
-    catalogue::SetReadBlockBytesForTesting(1 + size % 16);
-    catalogue::ContainerReader reader(path);
-    catalogue::SetReadBlockBytesForTesting(0);
+    catalogue::ContainerReader reader(path, 1 + size % 16);
     std::vector<testsupport::Span> streams;
     do {
         reader.ReadBlock();
@@ -109,19 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string& path = file.Path();
 
     StreamCatalogue catalogue;
-    catalogue::HeadlessScanHost host(path);
+    testsupport::HeadlessScanHost host(path);
     // The catalogue is consistent at every pump: every listed row has its start and its end.
     host.onPump = [&] {
-        FUZZ_CHECK(catalogue.StreamCount == catalogue.EndCount);
-        FUZZ_CHECK(host.rows.size() == static_cast<std::size_t>(catalogue.StreamCount));
+        FUZZ_CHECK(catalogue.StreamCount() == catalogue.EndCount());
+        FUZZ_CHECK(host.rows.size() == static_cast<std::size_t>(catalogue.StreamCount()));
     };
     OpenFile(catalogue, host);
 
-    const std::int32_t count = catalogue.StreamCount;
-    FUZZ_CHECK(catalogue.EndCount == count);
+    const std::int32_t count = catalogue.StreamCount();
+    FUZZ_CHECK(catalogue.EndCount() == count);
     FUZZ_CHECK(host.rows.size() == static_cast<std::size_t>(count));
-    FUZZ_CHECK(catalogue.StreamStarts.size() >= host.rows.size());
-    FUZZ_CHECK(catalogue.StreamEnds.size() >= host.rows.size());
+    FUZZ_CHECK(catalogue.StreamStarts().size() >= host.rows.size());
+    FUZZ_CHECK(catalogue.StreamEnds().size() >= host.rows.size());
     FUZZ_CHECK(host.messages.size() == 1);
     FUZZ_CHECK(host.messages[0] == "Founded *.asf: " + std::to_string(count));
     FUZZ_CHECK(host.progress.Position() == 1);
@@ -134,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::map<std::string, std::int64_t> previousEnds;
     std::int64_t previousStart = -1;
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::int64_t start = catalogue.StreamStarts[static_cast<std::size_t>(i)];
-        const std::int64_t end = catalogue.StreamEnds[static_cast<std::size_t>(i)];
+        const std::int64_t start = catalogue.StreamStarts()[static_cast<std::size_t>(i)];
+        const std::int64_t end = catalogue.StreamEnds()[static_cast<std::size_t>(i)];
         FUZZ_CHECK(host.rows[static_cast<std::size_t>(i)] ==
                    fileName + std::to_string(i + 1) + ".asf");
         FUZZ_CHECK(start > previousStart);

@@ -8,7 +8,7 @@
 // so that what only names or checks a codec (the player's stream details) needs no codec.
 //
 // Adding a codec: its decoder object and factory in a codec file of its own (see CodecDecoder.h),
-// its row here, its factory in sx/codecs/CodecFactories.*, and its tests.
+// its row here, and its factory in sx/codecs/CodecFactories.* (CONTRIBUTING.md has the rest).
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 #include "ui/PlayPosition.h"
 
 namespace ui {
@@ -48,8 +48,8 @@ platform::Report SummaryOf(const convert::BatchProgress& progress,
                            const std::string& folder) {
     platform::Report report;
     report.caption = kFolderConversionCaption;
-    report.flags =
-        progress.failed > 0 ? platform::kMbIconExclamation : platform::kMbIconInformation;
+    report.icon = progress.failed > 0 ? platform::MessageBoxIcon::Exclamation
+                                      : platform::MessageBoxIcon::Information;
     report.text = "Converted " + std::to_string(progress.converted) + " of " +
                   Count(progress.total, "stream", "streams") + " into " + folder + ".";
     if (progress.skipped > 0) {

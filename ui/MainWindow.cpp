@@ -7,7 +7,7 @@
 #include "convert/ConverterLaunch.h"
 #include "convert/WorkingFolders.h"
 #include "platform/files/FileRoutines.h"
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 #include "platform/gui/Application.h"
 #include "platform/system/Sound.h"
 #include "ui/FolderConversion.h"
@@ -38,7 +38,7 @@ std::string Shown(std::string lines) {
 }
 
 std::string RowNameOf(std::int32_t index) {
-    return catalogue::RowName(platform::ExtractFileName(streamCatalogue.ContainerPath), index);
+    return catalogue::RowName(platform::ExtractFileName(streamCatalogue.ContainerPath()), index);
 }
 
 // What the play and convert commands work on: the selected row of the list.
@@ -48,12 +48,13 @@ class MainWindowCommandHost : public convert::CommandHost {
 
     std::int32_t SelectedIndex() override { return form_.ListBox1->ItemIndex(); }
     std::string RowText(std::int32_t index) override { return form_.ListBox1->Item(index); }
-    void ShowMessage(const std::string& text, const std::string& caption, int flags) override {
-        platform::Application().MessageBox(text, caption, flags);
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     platform::MessageBoxIcon icon) override {
+        platform::Application().MessageBox(text, caption, icon);
     }
     void ShowFailure(const std::string& text) override {
         platform::TApplication& application = platform::Application();
-        application.MessageBox(text, application.Title(), platform::kMbIconStop);
+        application.MessageBox(text, application.Title(), platform::MessageBoxIcon::Stop);
     }
     void ShowStatusNotice(const std::string& text) override { form_.StatusBar1->ShowNotice(text); }
     void BeginBusy() override { platform::Application().BeginBusyCursor(); }
@@ -82,6 +83,8 @@ platform::TButton* MakeButton(TForm1* form, const char* name, int top, const cha
 }  // namespace
 
 TForm1::TForm1() {
+    // The window's list starts empty, and so does the catalogue that it shows.
+    streamCatalogue.Reset("");
     setObjectName(QStringLiteral("Form1"));
     SetCaption("Kestrin ASF Player");
     SetClientSize(314, 210);
@@ -148,7 +151,7 @@ TForm1::TForm1() {
     onDropFiles = [this](const std::vector<std::string>& paths) { FormDropFiles(paths); };
     // As Open File does nothing during a scan or a conversion into a folder, the window takes
     // no file then.
-    canDropFiles = [this] { return !catalogue::ScanRunning() && !FolderConversionRunning(); };
+    canDropFiles = [this] { return !streamCatalogue.ScanRunning() && !FolderConversionRunning(); };
 }
 
 TForm1::~TForm1() {
@@ -156,6 +159,8 @@ TForm1::~TForm1() {
     // and its partial files removed before the window goes.
     Timer2->SetEnabled(false);
     folderConversion_.reset();
+    // The list goes with the window; its catalogue gives back its memory.
+    streamCatalogue.Reset("");
     if (Form1 == this) {
         Form1 = nullptr;
     }
@@ -176,7 +181,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     StatusBar1->ClearNotice();
-    convert::StopSound();
+    playback_.StopSound();
     Timer1Timer();
 }
 
@@ -184,7 +189,7 @@ void TForm1::ListBox1DblClick() {
     if (ListBox1->ItemIndex() >= 0) {
         StatusBar1->ClearNotice();
         MainWindowCommandHost host(*this);
-        convert::PlayStream(streamCatalogue, host);
+        playback_.PlayStream(streamCatalogue, host);
         // The old sound stopped; a new one may play.
         Timer1Timer();
     }
@@ -216,12 +221,12 @@ void TForm1::Button4Click() {
 void TForm1::PopupMenu1Popup() {
     const bool rowSelected = ListBox1->ItemIndex() >= 0;
     // Folder conversions want the complete list, and one at a time.
-    const bool listSettled = !catalogue::ScanRunning() && !FolderConversionRunning();
+    const bool listSettled = !streamCatalogue.ScanRunning() && !FolderConversionRunning();
     Play1->SetEnabled(rowSelected);
     ConverttoWav1->SetEnabled(rowSelected);
     ConvertSelectedtoFolder1->SetEnabled(rowSelected && listSettled);
     ConvertAlltoFolder1->SetEnabled(ListBox1->Count() > 0 && listSettled);
-    StreamDetails1->SetEnabled(rowSelected && !catalogue::ScanRunning());
+    StreamDetails1->SetEnabled(rowSelected && !streamCatalogue.ScanRunning());
 }
 
 void TForm1::Play1Click() {
@@ -245,7 +250,7 @@ void TForm1::ConvertAlltoFolder1Click() {
 }
 
 void TForm1::ConvertToFolder(const std::vector<std::int32_t>& rows) {
-    if (rows.empty() || catalogue::ScanRunning() || FolderConversionRunning()) {
+    if (rows.empty() || streamCatalogue.ScanRunning() || FolderConversionRunning()) {
         return;
     }
     StatusBar1->ClearNotice();
@@ -261,19 +266,19 @@ void TForm1::ConvertToFolder(const std::vector<std::int32_t>& rows) {
     settings.converterPath = folders.converter + convert::kConverterName;
     if (!platform::FileExists(settings.converterPath)) {
         platform::Application().MessageBox("Can not find sx.exe", "Error",
-                                           platform::kMbIconExclamation);
+                                           platform::MessageBoxIcon::Exclamation);
         return;
     }
     convert::MakeTemporaryFolder(folders);
-    settings.containerPath = streamCatalogue.ContainerPath;
+    settings.containerPath = streamCatalogue.ContainerPath();
     settings.outputFolder = RzSelectFolderDialog1->SelectedPathName();
     settings.temporaryParent = folders.temporary;
     settings.parallelRuns = convert::DefaultParallelRuns();
     settings.rows.reserve(rows.size());
     for (const std::int32_t row : rows) {
         const auto index = static_cast<std::size_t>(row);
-        settings.rows.push_back({RowNameOf(row), streamCatalogue.StreamStarts.at(index),
-                                 streamCatalogue.StreamEnds.at(index)});
+        settings.rows.push_back({RowNameOf(row), streamCatalogue.StreamStarts().at(index),
+                                 streamCatalogue.StreamEnds().at(index)});
     }
     folderConversion_ = FolderConversion::Start(this, std::move(settings));
     Timer2->SetEnabled(folderConversion_ != nullptr);
@@ -303,17 +308,17 @@ void TForm1::Timer2Timer() {
 
 void TForm1::StreamDetails1Click() {
     const std::int32_t row = ListBox1->ItemIndex();
-    if (row < 0 || catalogue::ScanRunning()) {
+    if (row < 0 || streamCatalogue.ScanRunning()) {
         return;
     }
     const std::string description = Shown(descriptions_.Of(streamCatalogue, row));
     platform::Application().MessageBox(ListBox1->Item(row) + "\n\n" + description, "Stream Details",
-                                       platform::kMbIconInformation);
+                                       platform::MessageBoxIcon::Information);
 }
 
 std::string TForm1::RowHint(std::int32_t row) {
     // Nothing is read while the scan reads the container.
-    if (catalogue::ScanRunning() || row >= streamCatalogue.EndCount) {
+    if (streamCatalogue.ScanRunning() || row >= streamCatalogue.EndCount()) {
         return {};
     }
     try {
@@ -335,7 +340,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::FormDropFiles(const std::vector<std::string>& paths) {
-    if (catalogue::ScanRunning()) {
+    if (streamCatalogue.ScanRunning()) {
         return;
     }
     StatusBar1->ClearNotice();

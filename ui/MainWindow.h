@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/StreamCatalogue.h"
+#include "convert/Commands.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/ListBox.h"
@@ -99,6 +100,7 @@ class TForm1 : public platform::TForm {
     // The tooltip of a row: the lines that describe its stream, or why they cannot be read.
     std::string RowHint(std::int32_t row);
 
+    convert::Playback playback_;
     std::string playingRow_;
     StreamDescriptions descriptions_;
     std::unique_ptr<FolderConversion> folderConversion_;
@@ -107,7 +109,8 @@ class TForm1 : public platform::TForm {
 // The main window, from its creation at start-up until the application destroys it.
 extern TForm1* Form1;
 
-// The streams of the open container. Row i of Form1->ListBox1 describes entry i.
+// The streams of the open container. Row i of Form1->ListBox1 describes entry i. A main window
+// starts it empty and empties it when it goes.
 extern catalogue::StreamCatalogue streamCatalogue;
 
 }  // namespace ui

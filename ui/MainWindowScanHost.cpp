@@ -66,9 +66,9 @@ void MainWindowScanHost::ProcessMessages() {
 }
 
 void MainWindowScanHost::ShowMessage(const std::string& text, const std::string& caption,
-                                     int flags) {
+                                     platform::MessageBoxIcon icon) {
     ShowPending();
-    platform::Application().MessageBox(text, caption, flags);
+    platform::Application().MessageBox(text, caption, icon);
 }
 
 void MainWindowScanHost::ShowPending() {

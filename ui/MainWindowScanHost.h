@@ -42,7 +42,8 @@ class MainWindowScanHost : public catalogue::ScanHost {
     void SetProgressPosition(std::int32_t value) override;
 
     void ProcessMessages() override;
-    void ShowMessage(const std::string& text, const std::string& caption, int flags) override;
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     platform::MessageBoxIcon icon) override;
 
   private:
     // Brings the list and the progress bar up to what the command has given so far.

@@ -18,22 +18,13 @@ using catalogue::ContainerReader;
 using catalogue::FoundStream;
 using testsupport::Span;
 
-// Reads blocks of the given size (0: the normal size) while it exists.
-class ScopedBlockBytes {
-  public:
-    explicit ScopedBlockBytes(std::size_t bytes) { catalogue::SetReadBlockBytesForTesting(bytes); }
-    ~ScopedBlockBytes() { catalogue::SetReadBlockBytesForTesting(0); }
-    ScopedBlockBytes(const ScopedBlockBytes&) = delete;
-    ScopedBlockBytes& operator=(const ScopedBlockBytes&) = delete;
-};
-
 // The streams that the reader finds in the file, read in blocks of blockBytes. After every block
 // the streams found so far must be exactly those of expected whose start marker lies wholly
 // below Settled(): the window passes rely on that to know when they may go on.
 std::vector<Span> ReadInBlocks(const std::string& path, std::size_t blockBytes,
                                const std::vector<Span>& expected) {
-    const ScopedBlockBytes blocks(blockBytes);
-    ContainerReader reader(path);
+    // 0 stands for the normal size.
+    ContainerReader reader(path, blockBytes != 0 ? blockBytes : catalogue::kReadBlockBytes);
     std::vector<Span> found;
     do {
         reader.ReadBlock();

@@ -19,10 +19,10 @@
 
 #include "catalogue/OpenFile.h"
 #include "platform/files/Errors.h"
-#include "platform/files/FileFaults.h"
 #include "tests/support/ContainerBuilder.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/RecordingScanHost.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StreamRule.h"
@@ -38,11 +38,10 @@ using Calls = std::vector<std::string>;
 
 // A catalogue and a list that an earlier scan filled, to show what a new run resets.
 void FillAsAnEarlierScan(StreamCatalogue& catalogue, RecordingScanHost& host) {
-    catalogue.ContainerPath = "/earlier/old.dat";
-    catalogue.StreamStarts = {0, 100, 200};
-    catalogue.StreamEnds = {50, 150, 250};
-    catalogue.StreamCount = 3;
-    catalogue.EndCount = 3;
+    catalogue.Reset("/earlier/old.dat");
+    catalogue.Add(0, 50);
+    catalogue.Add(100, 150);
+    catalogue.Add(200, 250);
     host.rows = {"old.dat1.asf", "old.dat2.asf", "old.dat3.asf"};
     host.status = "old.dat";
 }
@@ -67,7 +66,7 @@ TEST(OpenFileTest, HostCallsFollowTheCommandsSteps) {
         // Third pass from 31: no marker up to the end of the file.
         "Pos 31", "Pump", "Pos 36", "Pump", "Message Founded *.asf: 2|Information|64", "Pos 1"};
     EXPECT_EQ(host.calls, expected);
-    EXPECT_EQ(catalogue.ContainerPath, path);
+    EXPECT_EQ(catalogue.ContainerPath(), path);
     EXPECT_EQ(testsupport::Listed(catalogue), (std::vector<Span>{{0, 19}, {19, 31}}));
 }
 
@@ -108,7 +107,7 @@ TEST(OpenFileTest, TracksAndStreamsAcrossEachOtherAreListedInTheOrderOfTheirStar
     const std::string path = dir.Write("movie.dat", movie.bytes);
     StreamCatalogue catalogue;
     RecordingScanHost host(path);
-    host.onPump = [&] { ASSERT_EQ(catalogue.StreamCount, catalogue.EndCount); };
+    host.onPump = [&] { ASSERT_EQ(catalogue.StreamCount(), catalogue.EndCount()); };
 
     OpenFile(catalogue, host);
 
@@ -156,7 +155,7 @@ TEST(OpenFileTest, CancellingTheDialogChangesNothing) {
     OpenFile(catalogue, host);
 
     EXPECT_EQ(host.calls, (Calls{"Filter *.*|*.*", "Dialog"}));
-    EXPECT_EQ(catalogue.ContainerPath, "/earlier/old.dat");
+    EXPECT_EQ(catalogue.ContainerPath(), "/earlier/old.dat");
     EXPECT_EQ(testsupport::Listed(catalogue), (std::vector<Span>{{0, 50}, {100, 150}, {200, 250}}));
     EXPECT_EQ(host.rows.size(), 3u);
     EXPECT_EQ(host.status, "old.dat");
@@ -184,9 +183,9 @@ TEST_P(SilentEndTest, APathThatNamesNoFileEndsTheCommandSilentlyAfterTheReset) {
 
     EXPECT_EQ(host.calls,
               (Calls{"Filter *.*|*.*", "Dialog", "Status ", "FileName", "ClearRows", "Repaint"}));
-    EXPECT_EQ(catalogue.ContainerPath, path);
-    EXPECT_EQ(catalogue.StreamCount, 0);
-    EXPECT_EQ(catalogue.EndCount, 0);
+    EXPECT_EQ(catalogue.ContainerPath(), path);
+    EXPECT_EQ(catalogue.StreamCount(), 0);
+    EXPECT_EQ(catalogue.EndCount(), 0);
     EXPECT_TRUE(host.rows.empty());
     EXPECT_EQ(host.status, "");
 }
@@ -216,7 +215,7 @@ TEST(OpenFileTest, OpenContainerScansAPathGivenToTheProgramAsOpenFileDoesAfterIt
         return call.starts_with("Filter") || call == "Dialog" || call == "FileName";
     });
     EXPECT_EQ(host.calls, withoutDialog);
-    EXPECT_EQ(catalogue.ContainerPath, path);
+    EXPECT_EQ(catalogue.ContainerPath(), path);
     EXPECT_EQ(testsupport::Listed(catalogue), testsupport::Listed(dialogCatalogue));
     EXPECT_EQ(host.rows, dialogHost.rows);
 }
@@ -244,8 +243,8 @@ TEST_P(OpenContainerNotAFileTest, IsReportedAfterTheReset) {
               GetParam().before + path + GetParam().after);
 
     EXPECT_EQ(host.calls, (Calls{"Status ", "ClearRows", "Repaint"}));
-    EXPECT_EQ(catalogue.ContainerPath, path);
-    EXPECT_EQ(catalogue.StreamCount, 0);
+    EXPECT_EQ(catalogue.ContainerPath(), path);
+    EXPECT_EQ(catalogue.StreamCount(), 0);
     EXPECT_TRUE(host.rows.empty());
 }
 
@@ -272,7 +271,7 @@ class LoadFailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(LoadFailureTest, EndsTheCommandWithTheFailureAndAnEmptyList) {
     testsupport::ScratchDirectory dir;
     const std::string path = dir.Write("music.dat", ContainerBuilder().Stream(10).bytes);
-    platform::faults::ScopedClear clearFaults;
+    testsupport::faults::ScopedClear clearFaults;
     const std::string expectedText = GetParam().prepare(path);
     StreamCatalogue catalogue;
     RecordingScanHost host(path);
@@ -286,16 +285,16 @@ TEST_P(LoadFailureTest, EndsTheCommandWithTheFailureAndAnEmptyList) {
     }
 
     EXPECT_EQ(text, expectedText);
-    EXPECT_EQ(catalogue.ContainerPath, path);
-    EXPECT_EQ(catalogue.StreamCount, 0);
-    EXPECT_EQ(catalogue.EndCount, 0);
+    EXPECT_EQ(catalogue.ContainerPath(), path);
+    EXPECT_EQ(catalogue.StreamCount(), 0);
+    EXPECT_EQ(catalogue.EndCount(), 0);
     EXPECT_TRUE(host.rows.empty());
     EXPECT_EQ(host.status, "music.dat");
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(host.CallsStartingWith("Min").empty()) << "the progress range stays as it was";
 
     // The failed scan is over: the next one runs.
-    platform::faults::ClearAll();
+    testsupport::faults::ClearAll();
     std::filesystem::resize_file(path, 0);
     OpenFile(catalogue, host);
     EXPECT_EQ(host.messages, std::vector<std::string>{"Founded *.asf: 0"});
@@ -304,12 +303,12 @@ TEST_P(LoadFailureTest, EndsTheCommandWithTheFailureAndAnEmptyList) {
 const FailureCase kFailureCases[] = {
     {"Unreadable",
      [](const std::string& path) {
-         platform::faults::FailOpen(path, EACCES);
+         testsupport::faults::FailOpen(path, EACCES);
          return "Cannot open file \"" + path + "\". Permission denied";
      }},
     {"ReadFallsShort",
      [](const std::string& path) {
-         platform::faults::FailReadAfter(path, 7);
+         testsupport::faults::FailReadAfter(path, 7);
          return std::string("Stream read error");
      }},
 };
@@ -342,9 +341,9 @@ TEST_P(OddFileTest, IsRefusedBeforeAnythingIsReadWithAMessageThatSaysWhatItIs) {
         testsupport::FailureText([&] { OpenFile(catalogue, host); }),
         "Cannot scan file \"" + path + "\": it is " + GetParam().kind + ", not a regular file");
 
-    EXPECT_EQ(catalogue.ContainerPath, path);
-    EXPECT_EQ(catalogue.StreamCount, 0);
-    EXPECT_EQ(catalogue.EndCount, 0);
+    EXPECT_EQ(catalogue.ContainerPath(), path);
+    EXPECT_EQ(catalogue.StreamCount(), 0);
+    EXPECT_EQ(catalogue.EndCount(), 0);
     EXPECT_TRUE(host.rows.empty());
     EXPECT_EQ(host.status, "odd.dat");
     EXPECT_TRUE(host.messages.empty());
@@ -438,7 +437,7 @@ TEST_P(PartWayFailureTest, FailsWithAReadErrorAndTakesBackTheRowsListedSoFar) {
     testsupport::ScratchDirectory dir;
     const ContainerBuilder container = ContainerOfSeveralBlocks();
     const std::string path = dir.Write("music.dat", container.bytes);
-    platform::faults::ScopedClear clearFaults;
+    testsupport::faults::ScopedClear clearFaults;
     StreamCatalogue catalogue;
     RecordingScanHost host(path);
     std::size_t mostRowsAtAPump = 0;
@@ -447,8 +446,8 @@ TEST_P(PartWayFailureTest, FailsWithAReadErrorAndTakesBackTheRowsListedSoFar) {
             GetParam().atFirstPump(path);
         }
         mostRowsAtAPump = std::max(mostRowsAtAPump, host.rows.size());
-        ASSERT_EQ(static_cast<std::size_t>(catalogue.StreamCount), host.rows.size());
-        ASSERT_EQ(catalogue.EndCount, catalogue.StreamCount);
+        ASSERT_EQ(static_cast<std::size_t>(catalogue.StreamCount()), host.rows.size());
+        ASSERT_EQ(catalogue.EndCount(), catalogue.StreamCount());
     };
     if (GetParam().beforeScan) {
         GetParam().beforeScan(path);
@@ -458,9 +457,9 @@ TEST_P(PartWayFailureTest, FailsWithAReadErrorAndTakesBackTheRowsListedSoFar) {
 
     EXPECT_GT(mostRowsAtAPump, 0u) << "rows were listed before the failure";
     EXPECT_TRUE(host.rows.empty());
-    EXPECT_EQ(catalogue.StreamCount, 0);
-    EXPECT_EQ(catalogue.EndCount, 0);
-    EXPECT_EQ(catalogue.ContainerPath, path);
+    EXPECT_EQ(catalogue.StreamCount(), 0);
+    EXPECT_EQ(catalogue.EndCount(), 0);
+    EXPECT_EQ(catalogue.ContainerPath(), path);
     EXPECT_EQ(host.status, "music.dat");
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(host.calls.back(), "Pos 1") << "the progress indicator is left empty";
@@ -468,12 +467,15 @@ TEST_P(PartWayFailureTest, FailsWithAReadErrorAndTakesBackTheRowsListedSoFar) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, PartWayFailureTest,
-    ::testing::Values(
-        PartWayCase{"ReadFailsPartWay",
-                    [](const std::string& path) { platform::faults::FailReadAfter(path, 700000); },
-                    nullptr},
-        PartWayCase{"FileShrinksWhileScanned", nullptr,
-                    [](const std::string& path) { std::filesystem::resize_file(path, 600000); }}),
+    ::testing::Values(PartWayCase{"ReadFailsPartWay",
+                                  [](const std::string& path) {
+                                      testsupport::faults::FailReadAfter(path, 700000);
+                                  },
+                                  nullptr},
+                      PartWayCase{"FileShrinksWhileScanned", nullptr,
+                                  [](const std::string& path) {
+                                      std::filesystem::resize_file(path, 600000);
+                                  }}),
     [](const ::testing::TestParamInfo<PartWayCase>& row) { return std::string(row.param.name); });
 
 TEST(OpenFileTest, AFileThatGrowsWhileScannedIsListedAsItWasWhenTheScanBegan) {
@@ -553,7 +555,7 @@ TEST(OpenFileTest, OpenFileDuringAScanDoesNothingAndTheScanGoesOn) {
 
     EXPECT_TRUE(otherHost.calls.empty());
     EXPECT_EQ(host.CallsStartingWith("Dialog").size(), 1u);
-    EXPECT_EQ(catalogue.ContainerPath, path);
+    EXPECT_EQ(catalogue.ContainerPath(), path);
     EXPECT_EQ(testsupport::Listed(catalogue), container.Expected());
     EXPECT_EQ(host.rows, (std::vector<std::string>{"music.dat1.asf", "music.dat2.asf"}));
     EXPECT_EQ(host.messages, std::vector<std::string>{"Founded *.asf: 2"});
@@ -573,8 +575,8 @@ TEST(OpenFileTest, EveryListedRowHasBothEntriesAtEveryPump) {
     int pumps = 0;
     host.onPump = [&] {
         ++pumps;
-        ASSERT_EQ(catalogue.StreamCount, catalogue.EndCount);
-        ASSERT_EQ(static_cast<std::size_t>(catalogue.StreamCount), host.rows.size());
+        ASSERT_EQ(catalogue.StreamCount(), catalogue.EndCount());
+        ASSERT_EQ(static_cast<std::size_t>(catalogue.StreamCount()), host.rows.size());
         for (const Span& span : testsupport::Listed(catalogue)) {
             EXPECT_GE(span.end - span.start, 9);
         }
@@ -583,7 +585,7 @@ TEST(OpenFileTest, EveryListedRowHasBothEntriesAtEveryPump) {
     OpenFile(catalogue, host);
 
     EXPECT_EQ(pumps, 6) << "two pumps in each of three passes";
-    EXPECT_EQ(catalogue.StreamCount, 3);
+    EXPECT_EQ(catalogue.StreamCount(), 3);
 }
 
 TEST(OpenFileTest, ANewScanReplacesTheLastOneAndRepeatsItExactly) {
@@ -605,7 +607,7 @@ TEST(OpenFileTest, ANewScanReplacesTheLastOneAndRepeatsItExactly) {
     RecordingScanHost fewer(onePath);
     OpenFile(catalogue, fewer);
     EXPECT_EQ(testsupport::Listed(catalogue), one.Expected());
-    EXPECT_EQ(catalogue.StreamCount, 1);
+    EXPECT_EQ(catalogue.StreamCount(), 1);
     EXPECT_EQ(fewer.rows, std::vector<std::string>{"one.dat1.asf"});
 }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "catalogue/ContainerReader.h"
-#include "catalogue/HeadlessScanHost.h"
 #include "catalogue/OpenFile.h"
 #include "tests/support/ContainerBuilder.h"
+#include "tests/support/HeadlessScanHost.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StreamRule.h"
 #include "tests/support/sx/MovieCases.h"
@@ -33,14 +33,12 @@ struct ScanRun {
     ScanRun(const std::string& bytes, std::size_t blockBytes) {
         path = dir.Write("music.dat", bytes);
         host.chosenPath = path;
-        catalogue::SetReadBlockBytesForTesting(blockBytes);
-        OpenFile(catalogue, host);
-        catalogue::SetReadBlockBytesForTesting(0);
+        OpenFile(catalogue, host, blockBytes != 0 ? blockBytes : catalogue::kReadBlockBytes);
     }
     testsupport::ScratchDirectory dir;
     std::string path;
     StreamCatalogue catalogue;
-    catalogue::HeadlessScanHost host;
+    testsupport::HeadlessScanHost host;
 };
 
 void PrintTo(const ScanCase& scanCase, std::ostream* out) {
@@ -67,8 +65,8 @@ void ExpectListed(const ContainerBuilder& container, const std::vector<Span>& ex
     ScanRun run(container.bytes, blockBytes);
 
     EXPECT_EQ(testsupport::Listed(run.catalogue), expected);
-    EXPECT_EQ(run.catalogue.StreamCount, static_cast<std::int32_t>(expected.size()));
-    EXPECT_EQ(run.catalogue.EndCount, run.catalogue.StreamCount);
+    EXPECT_EQ(run.catalogue.StreamCount(), static_cast<std::int32_t>(expected.size()));
+    EXPECT_EQ(run.catalogue.EndCount(), run.catalogue.StreamCount());
 
     std::vector<std::string> names;
     for (std::size_t i = 1; i <= expected.size(); ++i) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cli/ScanLister.h"
-#include "platform/files/FileFaults.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace {
@@ -82,8 +82,8 @@ TEST_F(ScanListerTest, AReadThatFailsPartWayEndsTheListWithoutTheCount) {
         bytes += "SCHl" + std::string(10000, 's') + "SCEl\x08"s;
     }
     const std::string path = dir_.Write("music.dat", bytes);
-    platform::faults::ScopedClear clearFaults;
-    platform::faults::FailReadAfter(path, 600000);
+    testsupport::faults::ScopedClear clearFaults;
+    testsupport::faults::FailReadAfter(path, 600000);
 
     EXPECT_EQ(List(path), 1);
 

@@ -22,6 +22,7 @@
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/HeldByOtherProcess.h"
 #include "tests/support/RecordingCommandHost.h"
 #include "tests/support/ScratchDirectory.h"
@@ -35,8 +36,6 @@ namespace {
 using catalogue::StreamCatalogue;
 using convert::CommandHost;
 using convert::ConvertStream;
-using convert::PlayStream;
-using convert::StopSound;
 
 using platform::SoundOutcome;
 using testsupport::EventLog;
@@ -99,6 +98,7 @@ class CommandsTest : public ::testing::Test {
         containerDir_ / "music.big", {"first stream body", "the second stream, a longer one"});
     EventLog log_;
     testsupport::RecordingCommandHost host_{log_};
+    convert::Playback playback_;
     testsupport::ControlledPlatform platform_{programDir_.Path(), log_};
 };
 
@@ -114,7 +114,7 @@ TEST_F(CommandsTest, PlayStopsExtractsDeletesStartsWaitsAndPlaysInThatOrder) {
     };
     PauseUntilOutputIsComplete();
 
-    PlayStream(container_.catalogue, host_);
+    playback_.PlayStream(container_.catalogue, host_);
 
     ASSERT_GE(log_.size(), 2u);
     EXPECT_EQ(log_.front(), "stop");
@@ -150,7 +150,7 @@ TEST_F(CommandsTest, PlayGivesUpOnAConverterThatNeverFinishesSaysSoAndEndsIt) {
         }
     };
 
-    PlayStream(container_.catalogue, host_);
+    playback_.PlayStream(container_.catalogue, host_);
 
     EventLog expected = {"stop"};
     for (int pause = 1; pause <= 101; ++pause) {
@@ -177,7 +177,7 @@ TEST_F(CommandsTest, PlayWithTheConverterMissingHasExtractedAndDeletedBeforeTheM
         soundAtMessage = testsupport::Exists(InProgramDir("temp.wav"));
     };
 
-    PlayStream(container_.catalogue, host_);
+    playback_.PlayStream(container_.catalogue, host_);
 
     EXPECT_EQ(log_, (EventLog{"stop", "message Error 48: Can not find sx.exe"}));
     EXPECT_EQ(streamAtMessage, container_.StreamBytes(0));
@@ -188,7 +188,7 @@ TEST_F(CommandsTest, PlayWhoseExtractionFailsHasStoppedTheSoundAndTouchedNothing
     testsupport::StandIn standIn(programDir_.Path(), "wav");
     std::filesystem::remove(container_.path);
 
-    EXPECT_EQ(testsupport::FailureText([&] { PlayStream(container_.catalogue, host_); }),
+    EXPECT_EQ(testsupport::FailureText([&] { playback_.PlayStream(container_.catalogue, host_); }),
               "Cannot open file \"" + container_.path + "\". No such file or directory");
 
     EXPECT_EQ(log_, EventLog{"stop"});
@@ -205,11 +205,11 @@ TEST_F(CommandsTest, SecondPlayDuringTheWaitRunsToItsEndBeforeTheFirstGoesOn) {
         if (!secondStarted) {
             secondStarted = true;
             host_.selected = 1;
-            PlayStream(container_.catalogue, host_);
+            playback_.PlayStream(container_.catalogue, host_);
         }
     };
 
-    PlayStream(container_.catalogue, host_);
+    playback_.PlayStream(container_.catalogue, host_);
 
     // stop, wait..., [stop, wait..., play], wait..., play
     const std::string play = "play " + InProgramDir("temp.wav");
@@ -233,10 +233,10 @@ TEST_F(CommandsTest, StopDuringTheWaitCancelsThePlayAndEndsTheConverter) {
     host_.onPump = [&] {
         host_.onPump = nullptr;
         AwaitHungConverter(converter, InProgramDir("temp.wav"));
-        StopSound();
+        playback_.StopSound();
     };
 
-    PlayStream(container_.catalogue, host_);
+    playback_.PlayStream(container_.catalogue, host_);
 
     EXPECT_EQ(log_, (EventLog{"stop", "pause 100", "pump", "stop"}));
     EXPECT_TRUE(platform_.outcomes.empty());
@@ -251,13 +251,13 @@ TEST_F(CommandsTest, StopCancelsEveryPlayThatWaitsAndTheNextPlayIsNotCancelled) 
         ++pumps;
         if (pumps == 1) {
             host_.selected = 1;
-            PlayStream(container_.catalogue, host_);  // nested: its first pump stops both
+            playback_.PlayStream(container_.catalogue, host_);  // nested: its first pump stops both
         } else if (pumps == 2) {
-            StopSound();
+            playback_.StopSound();
         }
     };
 
-    PlayStream(container_.catalogue, host_);
+    playback_.PlayStream(container_.catalogue, host_);
 
     EXPECT_EQ(Count(log_, "stop"), 3u);
     EXPECT_TRUE(platform_.outcomes.empty());
@@ -269,7 +269,7 @@ TEST_F(CommandsTest, StopCancelsEveryPlayThatWaitsAndTheNextPlayIsNotCancelled) 
     PauseUntilTheConverterIsDone(standIn);
     log_.clear();
 
-    PlayStream(container_.catalogue, host_);
+    playback_.PlayStream(container_.catalogue, host_);
 
     EXPECT_EQ(log_.back(), "play " + InProgramDir("temp.wav"));
     EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedFile});
@@ -310,7 +310,7 @@ TEST_F(CommandsTest, ConvertWaitsForAConverterThatHangsUntilItIsEnded) {
     host_.onPump = [&] {
         ++pumps;
         if (pumps == 1) {
-            StopSound();
+            playback_.StopSound();
         } else if (pumps == 2) {
             ASSERT_TRUE(testsupport::WaitUntil([&] { return converter.Pids().size() == 1; }));
             ::kill(converter.Pids()[0], SIGKILL);
@@ -419,7 +419,7 @@ class ConverterOutcomeTest : public CommandsTest,
 };
 
 TEST_P(ConverterOutcomeTest, PlayTellsAtOnceWhyNothingPlays) {
-    PlayStream(container_.catalogue, host_);
+    playback_.PlayStream(container_.catalogue, host_);
 
     EXPECT_LE(Count(log_, "pause 100"), 1u)
         << "the wait ends at the probe after the converter's end";
@@ -431,7 +431,7 @@ TEST_P(ConverterOutcomeTest, PlayTellsAtOnceWhyNothingPlays) {
 }
 
 TEST_P(ConverterOutcomeTest, PlayNamesItsRowToTheWindowOnlyWhenTheFileItselfPlays) {
-    PlayStream(container_.catalogue, host_);
+    playback_.PlayStream(container_.catalogue, host_);
 
     EXPECT_EQ(host_.playing, GetParam().sound == SoundOutcome::PlayedFile
                                  ? std::vector<std::string>{"music.big1.asf"}
@@ -486,7 +486,7 @@ TEST_F(CommandsTest, PlayWithoutASoundDeviceSaysSoWithTheSoundSystemsReason) {
     const std::string savedDriver = driver != nullptr ? driver : "";
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
 
-    PlayStream(container_.catalogue, host_);
+    playback_.PlayStream(container_.catalogue, host_);
 
     platform::CloseSoundService();
     ::setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
@@ -502,10 +502,10 @@ class UserFoldersTest : public CommandsTest {
     void SetUp() override {
         CommandsTest::SetUp();
         testsupport::ClearPlayerFolders(user_);
-        platform::SetUnwritableDirectoryForTesting(programDir_.Path());
+        testsupport::faults::RefuseNewFilesIn(programDir_.Path());
         programBefore_ = Names(programDir_.Path());
     }
-    void TearDown() override { platform::SetUnwritableDirectoryForTesting(""); }
+    void TearDown() override { testsupport::faults::ClearAll(); }
 
     static std::set<std::string> Names(const std::string& directory) {
         std::set<std::string> names;
@@ -533,7 +533,7 @@ TEST_F(UserFoldersTest, PlayWorksInTheCacheFolderWithTheConverterFromTheProgramD
         testsupport::WaitUntil([&] { return platform::CanOpenExclusively(cache + "temp.wav"); });
     };
 
-    PlayStream(container_.catalogue, host_);
+    playback_.PlayStream(container_.catalogue, host_);
 
     EXPECT_EQ(log_.back(), "play " + cache + "temp.wav");
     EXPECT_EQ(platform_.outcomes, std::vector{SoundOutcome::PlayedFile});
@@ -601,8 +601,8 @@ void LinkTo(const std::filesystem::path& target, const std::string& launcher) {
 class ProgramFolderTest : public ::testing::TestWithParam<ProgramFolderCase> {
   protected:
     void TearDown() override {
-        platform::SetUnwritableDirectoryForTesting("");
-        platform::SetProgramDirectoryForTesting("");
+        testsupport::faults::ClearAll();
+        platform::SetProgramDirectory("");
     }
 
     const testsupport::UserFolders& user_ = testsupport::ScratchUserFolders();
@@ -611,9 +611,9 @@ class ProgramFolderTest : public ::testing::TestWithParam<ProgramFolderCase> {
 
 TEST_P(ProgramFolderTest, HoldsTheWorkingFilesOnlyWhenItIsNoInstallAndTakesFiles) {
     const std::string program = GetParam().layOut(root_.Path());
-    platform::SetProgramDirectoryForTesting(program);
+    platform::SetProgramDirectory(program);
     if (GetParam().unwritable) {
-        platform::SetUnwritableDirectoryForTesting(program);
+        testsupport::faults::RefuseNewFilesIn(program);
     }
 
     const convert::WorkingFolders folders = convert::ChooseWorkingFolders();
@@ -677,6 +677,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // --- Two players in one folder -----------------------------------------------------------------
+
+// The play command of a window of its own, for the tables that run either command.
+void PlayStream(const StreamCatalogue& catalogue, CommandHost& host) {
+    convert::Playback playback;
+    playback.PlayStream(catalogue, host);
+}
 
 struct OtherPlayerCase {
     const char* name;

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "convert/Extraction.h"
-#include "platform/files/FileFaults.h"
 #include "tests/support/CommandContainer.h"
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/HeldByOtherProcess.h"
 #include "tests/support/RecordingCommandHost.h"
 #include "tests/support/ScratchDirectory.h"
@@ -31,7 +31,7 @@ using testsupport::FailureText;
 
 class ExtractionTest : public ::testing::Test {
   protected:
-    void TearDown() override { platform::faults::ClearAll(); }
+    void TearDown() override { testsupport::faults::ClearAll(); }
 
     testsupport::ScratchDirectory containerDir_;
     testsupport::ScratchDirectory programDir_;
@@ -41,7 +41,7 @@ class ExtractionTest : public ::testing::Test {
 };
 
 TEST_F(ExtractionTest, CopiesExactlyTheStreamsBytes) {
-    for (std::int32_t index = 0; index < container_.catalogue.StreamCount; ++index) {
+    for (std::int32_t index = 0; index < container_.catalogue.StreamCount(); ++index) {
         ExtractStream(container_.catalogue, index, target_);
 
         const std::string copied = testsupport::ReadFile(target_);
@@ -50,19 +50,19 @@ TEST_F(ExtractionTest, CopiesExactlyTheStreamsBytes) {
         EXPECT_EQ(copied.substr(copied.size() - 5), std::string("SCEl\x08"));
     }
     // The last stream closes the container: its copy runs to the container's last byte.
-    EXPECT_EQ(container_.catalogue.StreamEnds.back(),
+    EXPECT_EQ(container_.catalogue.StreamEnds().back(),
               static_cast<std::int64_t>(container_.bytes.size()));
 }
 
 TEST_F(ExtractionTest, ReplacesAnOlderTargetAndTakesTheContainerAsItIsNow) {
     testsupport::WriteFile(target_, std::string(10000, 'o'));
     std::string changed = container_.bytes;
-    changed[container_.catalogue.StreamStarts[0] + 8] = '!';
+    changed[container_.catalogue.StreamStarts()[0] + 8] = '!';
     testsupport::WriteFile(container_.path, changed);
 
     ExtractStream(container_.catalogue, 0, target_);
 
-    EXPECT_EQ(testsupport::ReadFile(target_), changed.substr(container_.catalogue.StreamStarts[0],
+    EXPECT_EQ(testsupport::ReadFile(target_), changed.substr(container_.catalogue.StreamStarts()[0],
                                                              container_.StreamBytes(0).size()));
 }
 
@@ -79,10 +79,8 @@ TEST_F(ExtractionTest, ReadsOnlyTheStreamOfAContainerPastFourGibibytes) {
         ::close(fd);
     }
     StreamCatalogue catalogue;
-    catalogue.ContainerPath = container_.path;
-    catalogue.StreamStarts = {kStart};
-    catalogue.StreamEnds = {kStart + static_cast<std::int64_t>(stream.size())};
-    catalogue.StreamCount = catalogue.EndCount = 1;
+    catalogue.Reset(container_.path);
+    catalogue.Add(kStart, kStart + static_cast<std::int64_t>(stream.size()));
 
     ExtractStream(catalogue, 0, target_);
 
@@ -123,7 +121,7 @@ TEST_P(ExtractionFailureTest, ShowsTheFailureAndLeavesTheTargetAsTheTableSays) {
     const FailureCase& c = GetParam();
     const std::string oldTarget = "the previous stream";
     testsupport::WriteFile(target_, oldTarget);
-    platform::faults::ScopedClear clearFaults;
+    testsupport::faults::ScopedClear clearFaults;
     std::int32_t index = 1;
     std::string target = target_;
     const std::shared_ptr<void> keep = c.arrange(container_, target, index);
@@ -156,19 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot open file \"<container>\". No such file or directory", "unchanged"},
         FailureCase{"ContainerLocked",
                     [](Container& c, std::string&, std::int32_t&) {
-                        platform::faults::FailOpen(c.path, EACCES);
+                        testsupport::faults::FailOpen(c.path, EACCES);
                         return Nothing();
                     },
                     "Cannot open file \"<container>\". Permission denied", "unchanged"},
         FailureCase{"ContainerShrunkByOneByte",
                     [](Container& c, std::string&, std::int32_t&) {
-                        std::filesystem::resize_file(c.path, c.catalogue.StreamEnds[1] - 1);
+                        std::filesystem::resize_file(c.path, c.catalogue.StreamEnds()[1] - 1);
                         return Nothing();
                     },
                     "Stream read error", "unchanged"},
         FailureCase{"ContainerReadFailsPartWay",
                     [](Container& c, std::string&, std::int32_t&) {
-                        platform::faults::FailReadAfter(c.path, 100);
+                        testsupport::faults::FailReadAfter(c.path, 100);
                         return Nothing();
                     },
                     "Stream read error", "unchanged"},
@@ -178,10 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                         return Nothing();
                     },
                     "Stream read error", "unchanged"},
-        FailureCase{"StartWithoutEnd",
-                    [](Container& c, std::string&, std::int32_t& index) {
-                        c.catalogue.StreamStarts.push_back(c.catalogue.StreamEnds.back());
-                        index = 3;
+        // A start without its end can no longer be listed; a row before the first has no
+        // entry either.
+        FailureCase{"RowBeforeTheFirst",
+                    [](Container&, std::string&, std::int32_t& index) {
+                        index = -1;
                         return Nothing();
                     },
                     "Stream read error", "unchanged"},
@@ -201,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot create file \"<target>\". No such file or directory", "absent"},
         FailureCase{"TargetNotWritable",
                     [](Container&, std::string& target, std::int32_t&) {
-                        platform::faults::FailOpen(target, EACCES);
+                        testsupport::faults::FailOpen(target, EACCES);
                         return Nothing();
                     },
                     "Cannot create file \"<target>\". Permission denied", "unchanged"},
@@ -219,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Stream write error", "ignore"},
         FailureCase{"WriteFailsPartWay",
                     [](Container&, std::string& target, std::int32_t&) {
-                        platform::faults::FailWriteAfter(target, 1000);
+                        testsupport::faults::FailWriteAfter(target, 1000);
                         return Nothing();
                     },
                     "Stream write error", "prefix:1000"}),

@@ -77,11 +77,10 @@ class RealConverterTest : public ::testing::Test {
         atrac3[14] = '\x1A';
         const auto start = static_cast<std::int64_t>(filler.size());
         const auto length = static_cast<std::int64_t>(bytes.size());
-        catalogue_.ContainerPath = containerDir_ / "music.big";
-        catalogue_.StreamStarts = {start, 2 * start + length};
-        catalogue_.StreamEnds = {start + length, 2 * start + 2 * length};
-        catalogue_.StreamCount = catalogue_.EndCount = 2;
-        testsupport::WriteFile(catalogue_.ContainerPath, filler + bytes + filler + atrac3);
+        catalogue_.Reset(containerDir_ / "music.big");
+        catalogue_.Add(start, start + length);
+        catalogue_.Add(2 * start + length, 2 * start + 2 * length);
+        testsupport::WriteFile(catalogue_.ContainerPath(), filler + bytes + filler + atrac3);
         host_.rows = {"music.big1.asf", "music.big2.asf"};
         // Each pause of the play's wait lasts until the converter is done.
         platform_.onPause = [this] {
@@ -117,11 +116,12 @@ class RealConverterTest : public ::testing::Test {
     StreamCatalogue catalogue_;
     testsupport::EventLog log_;
     testsupport::RecordingCommandHost host_{log_};
+    convert::Playback playback_;
     testsupport::ControlledPlatform platform_{programDir_.Path(), log_};
 };
 
 TEST_F(RealConverterTest, PlayDecodesTheStreamAndPlaysTheResult) {
-    PlayStream(catalogue_, host_);
+    playback_.PlayStream(catalogue_, host_);
 
     EXPECT_EQ(log_.back(), "play " + programDir_ / "temp.wav");
     EXPECT_EQ(platform_.outcomes, std::vector{platform::SoundOutcome::PlayedFile});
@@ -141,7 +141,7 @@ TEST_F(RealConverterTest, ConvertLeavesTheDecodedStreamBesideTheProgram) {
 TEST_F(RealConverterTest, PlayOfAStreamTheConverterRefusesSaysWhyAtOnce) {
     host_.selected = 1;
 
-    PlayStream(catalogue_, host_);
+    playback_.PlayStream(catalogue_, host_);
 
     EXPECT_EQ(testsupport::Said(log_),
               testsupport::EventLog{"notice: Cannot play \"music.big2.asf\": " +

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/FileFaults.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/sx/MicroTalkTestEncoder.h"
 #include "tests/support/sx/MpegStreamBuilder.h"
@@ -232,14 +232,14 @@ TEST_F(StreamDetailsTest, AHeaderThatCannotBeParsedComesBackWithTheReason) {
 // piece of 4096 bytes, and a long stream is described from its header all the same. A header
 // block larger than that piece is read whole, and no further.
 TEST_F(StreamDetailsTest, ReadsOnlyTheHeaderBlockHoweverLongTheStream) {
-    const platform::faults::ScopedClear clearFaults;
+    const testsupport::faults::ScopedClear clearFaults;
     testsupport::StreamRecipe recipe;
     recipe.kind = StreamKind::Pcm16Interleaved;
     recipe.sampleRate = 44100;
     recipe.blockCounts = std::vector<std::uint32_t>(20, 1000);
     const std::vector<std::uint8_t> stream = testsupport::EncodeStream(recipe).bytes;
     ASSERT_GT(stream.size(), 40000U);
-    platform::faults::FailReadAfter(path_, 4096);
+    testsupport::faults::FailReadAfter(path_, 4096);
     const convert::StreamDetails longStream = DetailsOf(stream);
     EXPECT_TRUE(longStream.parsed) << longStream.reason;
     EXPECT_EQ(longStream.samples, 20000U);
@@ -254,7 +254,7 @@ TEST_F(StreamDetailsTest, ReadsOnlyTheHeaderBlockHoweverLongTheStream) {
         padded[4 + i] = static_cast<std::uint8_t>((headerSize + kPaddingBytes) >> (8 * i));
     }
     padded.insert(padded.end(), stream.begin() + headerSize, stream.end());
-    platform::faults::FailReadAfter(path_, headerSize + kPaddingBytes);
+    testsupport::faults::FailReadAfter(path_, headerSize + kPaddingBytes);
     const convert::StreamDetails large = DetailsOf(padded);
     EXPECT_TRUE(large.parsed) << large.reason;
     EXPECT_EQ(large.sampleRate, 44100U);

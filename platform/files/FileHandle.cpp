@@ -6,12 +6,12 @@
 #include <cerrno>
 
 #include "platform/files/Errors.h"
-#include "platform/files/FileFaults.h"
+#include "platform/files/FileFaultSeam.h"
 
 namespace platform {
 
 FileHandle OpenForReading(const std::string& path, int extraFlags) {
-    if (const int injected = faults::OpenErrorFor(path)) {
+    if (const int injected = OpenErrorFor(path)) {
         throw FileOpenError(path, injected);
     }
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags));

@@ -39,7 +39,7 @@ class FileHandle {
 
 // Opens path for reading, with extraFlags added to O_RDONLY | O_CLOEXEC. A directory is refused
 // as the system refuses to read one. Throws FileOpenError with the system's reason, or with the
-// error that the fault table holds for path (platform/files/FileFaults.h).
+// error that the fault seam in force gives for path (platform/files/FileFaultSeam.h).
 FileHandle OpenForReading(const std::string& path, int extraFlags = 0);
 
 // Opens the directory at path, for calls that work inside it by descriptor. A failed open

@@ -10,16 +10,12 @@
 #include <vector>
 
 #include "platform/files/Errors.h"
+#include "platform/files/FileFaultSeam.h"
 
 namespace platform {
 namespace {
 
 std::string& ProgramDirectoryOverride() {
-    static std::string dir;
-    return dir;
-}
-
-std::string& UnwritableDirectoryOverride() {
     static std::string dir;
     return dir;
 }
@@ -127,22 +123,18 @@ std::string ProgramDirectory() {
     return override.empty() ? ExtractFilePath(ApplicationExeName()) : override;
 }
 
-void SetProgramDirectoryForTesting(const std::string& dir) {
+void SetProgramDirectory(const std::string& dir) {
     ProgramDirectoryOverride() = dir;
 }
 
 bool DirectoryIsWritable(const std::string& directory) {
-    if (!UnwritableDirectoryOverride().empty() && directory == UnwritableDirectoryOverride()) {
+    if (RefusesNewFiles(directory)) {
         return false;
     }
     // Creating a file needs write and search permission on the directory; the effective ids
     // decide, as they do for the creation itself. A read-only file system answers EROFS.
     return IsDirectory(directory) &&
            ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-void SetUnwritableDirectoryForTesting(const std::string& directory) {
-    UnwritableDirectoryOverride() = directory;
 }
 
 void ForceDirectories(const std::string& directory, unsigned mode) {

@@ -69,22 +69,20 @@ std::string ExtractFilePath(const std::string& path);
 std::string ApplicationExeName();
 
 // The directory of the running executable with its trailing '/', worked out afresh on every
-// call, so a command asks once and names all its files from that answer. Throws as
-// ApplicationExeName does. Tests may point it elsewhere with SetProgramDirectoryForTesting.
+// call, so a command asks once and names all its files from that answer; or the directory that
+// SetProgramDirectory put in its place. Throws as ApplicationExeName does.
 std::string ProgramDirectory();
 
-// Makes ProgramDirectory() answer dir (which must end in '/'); an empty dir restores the real one.
-void SetProgramDirectoryForTesting(const std::string& dir);
+// Makes ProgramDirectory() answer dir (which must end in '/') from now on, for a layout whose
+// program files lie apart from its executable, or a run that brings a program directory of its
+// own; an empty dir puts the executable's directory back.
+void SetProgramDirectory(const std::string& dir);
 
 // True when directory is a directory in which this process may create files at this moment:
-// false for one that its permissions refuse, one on a read-only file system, and a path that
-// names no directory. Never throws.
+// false for one that its permissions refuse, one on a read-only file system, one that the fault
+// seam refuses (platform/files/FileFaultSeam.h), and a path that names no directory. Never
+// throws.
 bool DirectoryIsWritable(const std::string& directory);
-
-// Makes DirectoryIsWritable answer false for directory (spelled as the caller spells it), as
-// for a user without write permission there; an empty directory restores the real answer.
-// Tests need it because they run as root in CI, and root may write into any folder.
-void SetUnwritableDirectoryForTesting(const std::string& directory);
 
 // Creates directory and every missing folder above it, each with the permission bits mode
 // (less the process's umask); an existing directory is left as it is. Throws

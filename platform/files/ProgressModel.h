@@ -6,7 +6,7 @@
 namespace platform {
 
 // The range and position of a progress indicator, kept apart from any widget so that the scan
-// can be run and tested without a window. A minimum above the maximum is refused with
+// can be run without a window. A minimum above the maximum is refused with
 // PropertyOutOfRangeError naming the control's class; a position outside the range is kept
 // and shown clamped.
 class ProgressModel {

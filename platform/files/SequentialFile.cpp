@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "platform/files/Errors.h"
-#include "platform/files/FileFaults.h"
+#include "platform/files/FileFaultSeam.h"
 
 namespace platform {
 namespace {
@@ -19,7 +19,7 @@ constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
 }  // namespace
 
 SequentialFile::SequentialFile(const std::string& path)
-    : path_(path), file_(OpenForReading(path, O_NONBLOCK)), readLimit_(faults::ReadLimitFor(path)) {
+    : path_(path), file_(OpenForReading(path, O_NONBLOCK)), readLimit_(ReadLimitFor(path)) {
     struct stat info {};
     if (::fstat(file_.Get(), &info) != 0) {
         throw FileOpenError(path, errno);
@@ -72,7 +72,7 @@ std::size_t SequentialFile::Read(std::uint8_t* destination, std::size_t length) 
     if (ask <= 0) {
         return 0;
     }
-    // A read that reaches past the fault table's limit fails as a whole, as a read over a bad
+    // A read that reaches past the fault seam's limit fails as a whole, as a read over a bad
     // place of a disk does.
     if (readLimit_ >= 0 && delivered_ + ask > readLimit_) {
         throw StreamReadError();

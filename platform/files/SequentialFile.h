@@ -11,8 +11,9 @@ namespace platform {
 
 // A file read once, front to back, in pieces that the caller looks at and lets go: as much of
 // it as it held when it was opened (Size()), never more, so that a file that keeps growing is
-// still read to an end. Holes of a sparse file are passed over without reading them. Tests can
-// make its open and its reads fail through platform/files/FileFaults.h, as for MemoryStream.
+// still read to an end. Holes of a sparse file are passed over without reading them. The fault
+// seam (platform/files/FileFaultSeam.h) may make its open and its reads fail, as for
+// MemoryStream.
 class SequentialFile {
   public:
     // Opens path for reading. A named pipe is opened without waiting for a writer, so the open
@@ -46,7 +47,7 @@ class SequentialFile {
     // Where the bytes that Read may deliver before the next hole end; Position() when the next
     // bytes may lie in a hole that SkipHole has not looked for yet.
     std::int64_t dataEnd_ = 0;
-    // Bytes that the fault table lets this file deliver in all (negative: no limit), and those
+    // Bytes that the fault seam lets this file deliver in all (negative: no limit), and those
     // delivered so far.
     std::int64_t readLimit_;
     std::int64_t delivered_ = 0;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "platform/files/Errors.h"
-#include "platform/files/FileFaults.h"
+#include "platform/files/FileFaultSeam.h"
 #include "platform/files/FileHandle.h"
 
 namespace platform {
@@ -18,7 +18,7 @@ namespace {
 
 // Moves length bytes in calls of transfer(done, ask), each of which moves up to ask bytes from
 // position done and returns what the system call returned. False when the bytes fall short: a
-// call that fails, one that moves nothing, or the fault table's limit (negative: none) reached.
+// call that fails, one that moves nothing, or the fault seam's limit (negative: none) reached.
 template <typename Transfer>
 bool TransferAll(std::int64_t length, std::int64_t limit, Transfer transfer) {
     constexpr std::int64_t kMostBytesPerCall = 1 << 30;
@@ -44,7 +44,7 @@ bool TransferAll(std::int64_t length, std::int64_t limit, Transfer transfer) {
 }
 
 // Reads exactly length bytes at offset into destination, or throws StreamReadError. limit is
-// how many more bytes the fault table lets this open deliver (negative: no limit).
+// how many more bytes the fault seam lets this open deliver (negative: no limit).
 void ReadExactly(int fd, std::uint8_t* destination, std::int64_t offset, std::int64_t length,
                  std::int64_t limit) {
     const bool complete = TransferAll(length, limit, [&](std::int64_t done, std::size_t ask) {
@@ -111,7 +111,7 @@ void MemoryStream::LoadFromFile(const std::string& path) {
     // Load into a fresh stream first, so that a failure leaves this one as it was.
     MemoryStream loaded;
     loaded.SetSize(static_cast<std::int64_t>(info.st_size));
-    ReadExactly(file.Get(), loaded.Data(), 0, loaded.Size(), faults::ReadLimitFor(path));
+    ReadExactly(file.Get(), loaded.Data(), 0, loaded.Size(), ReadLimitFor(path));
     *this = std::move(loaded);
 }
 
@@ -123,12 +123,12 @@ void MemoryStream::LoadRangeFromFile(const std::string& path, std::int64_t offse
     }
     MemoryStream loaded;
     loaded.SetSize(length);
-    ReadExactly(file.Get(), loaded.Data(), offset, length, faults::ReadLimitFor(path));
+    ReadExactly(file.Get(), loaded.Data(), offset, length, ReadLimitFor(path));
     *this = std::move(loaded);
 }
 
 void MemoryStream::SaveToFile(const std::string& path) const {
-    if (const int injected = faults::OpenErrorFor(path)) {
+    if (const int injected = OpenErrorFor(path)) {
         throw FileCreateError(path, injected);
     }
     FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -136,7 +136,7 @@ void MemoryStream::SaveToFile(const std::string& path) const {
         throw FileCreateError(path, errno);
     }
     const bool complete =
-        TransferAll(size_, faults::WriteLimitFor(path), [&](std::int64_t done, std::size_t ask) {
+        TransferAll(size_, WriteLimitFor(path), [&](std::int64_t done, std::size_t ask) {
             return ::write(file.Get(), data_.get() + done, ask);
         });
     if (!complete) {

@@ -7,10 +7,10 @@
 
 namespace platform {
 
-// A block of bytes read from or to be written to a file. Tests can make its opens, reads and
-// writes fail through platform/files/FileFaults.h. Storage is left uninitialised on
-// purpose: a stream of a gigabyte is loaded whole, and zero-filling it first would cost as much
-// again as the read.
+// A block of bytes read from or to be written to a file. The fault seam
+// (platform/files/FileFaultSeam.h) may make its opens, reads and writes fail. Storage is left
+// uninitialised on purpose: a stream of a gigabyte is loaded whole, and zero-filling it first
+// would cost as much again as the read.
 class MemoryStream {
   public:
     MemoryStream() = default;

@@ -129,8 +129,9 @@ QWidget* TApplication::DialogOwner() const {
     return active != nullptr ? active : mainForm_;
 }
 
-int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
-    return Dialogs().ShowMessageBox(DialogOwner(), text, caption, flags);
+int TApplication::MessageBox(const std::string& text, const std::string& caption,
+                             MessageBoxIcon icon) {
+    return Dialogs().ShowMessageBox(DialogOwner(), text, caption, icon);
 }
 
 std::string TApplication::Title() const {
@@ -138,7 +139,7 @@ std::string TApplication::Title() const {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-    MessageBox(FailureReportText(error.what()), Title(), kMbOk | kMbIconStop);
+    MessageBox(FailureReportText(error.what()), Title(), MessageBoxIcon::Stop);
 }
 
 TApplication& Application() {

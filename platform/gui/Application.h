@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/MessageBoxIcon.h"
+
 class QIcon;
 class QWidget;
 
@@ -23,8 +25,8 @@ class TApplication {
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Creates the Qt application unless one exists already (test programs bring their own),
-    // and sets the application icon. Reads no command-line arguments.
+    // Creates the Qt application unless one exists already (a program may bring its own), and
+    // sets the application icon. Reads no command-line arguments.
     void Initialize();
 
     // Creates a form owned by the application. The first form created becomes the main form.
@@ -68,8 +70,8 @@ class TApplication {
     void BeginBusyCursor();
     void EndBusyCursor();
 
-    // A modal message box with an OK button over the active window; flags as in DialogSeam.h.
-    int MessageBox(const std::string& text, const std::string& caption, int flags);
+    // A modal message box with an OK button and the icon over the active window; returns kIdOk.
+    int MessageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon);
 
     // The executable's name as described at TitleFromExecutable.
     std::string Title() const;

@@ -28,8 +28,6 @@ class RealDesktop : public DesktopSeam {
     bool Open(const QUrl& address) override { return QDesktopServices::openUrl(address); }
 };
 
-DesktopSeam* installed = nullptr;
-
 }  // namespace
 
 QUrl DesktopAddressFor(const std::string& target) {
@@ -51,19 +49,8 @@ QUrl DesktopAddressFor(const std::string& target) {
 
 DesktopSeam& Desktop() {
     static RealDesktop real;
+    DesktopSeam* installed = InstalledSeam<DesktopSeam>();
     return installed != nullptr ? *installed : real;
-}
-
-void InstallDesktopSeam(DesktopSeam* seam) {
-    installed = seam;
-}
-
-ScopedDesktopSeam::ScopedDesktopSeam(DesktopSeam& seam) : previous_(installed) {
-    installed = &seam;
-}
-
-ScopedDesktopSeam::~ScopedDesktopSeam() {
-    installed = previous_;
 }
 
 bool OpenWithDesktop(const std::string& target) {
@@ -72,16 +59,6 @@ bool OpenWithDesktop(const std::string& target) {
         return false;
     }
     return Desktop().Open(address);
-}
-
-bool ScriptedDesktop::Open(const QUrl& address) {
-    opened.push_back(address);
-    if (answers.empty()) {
-        return defaultAnswer;
-    }
-    const bool answer = answers.front();
-    answers.pop_front();
-    return answer;
 }
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <deque>
 #include <string>
-#include <vector>
 
 #include <QUrl>
+
+#include "platform/files/Seam.h"
 
 namespace platform {
 
@@ -17,7 +17,7 @@ namespace platform {
 QUrl DesktopAddressFor(const std::string& target);
 
 // The one way by which a target reaches the desktop's default handler. The real seam asks the
-// desktop services; tests install a ScriptedDesktop so that no test starts a browser.
+// desktop services; another one installed with ScopedDesktopSeam answers in their place.
 class DesktopSeam {
   public:
     virtual ~DesktopSeam() = default;
@@ -30,34 +30,11 @@ class DesktopSeam {
 // The seam in force: the installed one, else the real desktop.
 DesktopSeam& Desktop();
 
-// Makes seam answer every open request from now on; nullptr puts the real desktop back.
-void InstallDesktopSeam(DesktopSeam* seam);
-
 // Installs a seam for the lifetime of this object and restores the previous one afterwards.
-class ScopedDesktopSeam {
-  public:
-    explicit ScopedDesktopSeam(DesktopSeam& seam);
-    ~ScopedDesktopSeam();
-    ScopedDesktopSeam(const ScopedDesktopSeam&) = delete;
-    ScopedDesktopSeam& operator=(const ScopedDesktopSeam&) = delete;
-
-  private:
-    DesktopSeam* previous_;
-};
+using ScopedDesktopSeam = ScopedSeam<DesktopSeam>;
 
 // Opens target (a link's target or caption) through the seam in force. A blank target opens
 // nothing and gives false.
 bool OpenWithDesktop(const std::string& target);
-
-// A seam for tests: records every address it is asked to open and answers from a queue, or
-// with defaultAnswer once the queue is empty.
-class ScriptedDesktop : public DesktopSeam {
-  public:
-    bool Open(const QUrl& address) override;
-
-    std::vector<QUrl> opened;
-    std::deque<bool> answers;
-    bool defaultAnswer = true;
-};
 
 }  // namespace platform

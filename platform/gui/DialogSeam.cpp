@@ -19,20 +19,20 @@ namespace platform {
 
 namespace {
 
-QMessageBox::Icon IconFor(int flags) {
-    // The icon is the flags' second hex digit; the button bits below it are always "OK only".
-    switch (flags & 0xF0) {
-        case kMbIconStop:
+QMessageBox::Icon QtIcon(MessageBoxIcon icon) {
+    switch (icon) {
+        case MessageBoxIcon::Stop:
             return QMessageBox::Critical;
-        case kMbIconQuestion:
+        case MessageBoxIcon::Question:
             return QMessageBox::Question;
-        case kMbIconExclamation:
+        case MessageBoxIcon::Exclamation:
             return QMessageBox::Warning;
-        case kMbIconInformation:
+        case MessageBoxIcon::Information:
             return QMessageBox::Information;
-        default:
-            return QMessageBox::NoIcon;
+        case MessageBoxIcon::None:
+            break;
     }
+    return QMessageBox::NoIcon;
 }
 
 }  // namespace
@@ -170,9 +170,9 @@ class QtProgressDialog : public ProgressDialog {
 class QtDialogs : public DialogSeam {
   public:
     int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
-                       int flags) override {
-        QMessageBox box(IconFor(flags), QString::fromStdString(caption),
-                        QString::fromStdString(text), QMessageBox::Ok, owner);
+                       MessageBoxIcon icon) override {
+        QMessageBox box(QtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
+                        QMessageBox::Ok, owner);
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
@@ -243,7 +243,7 @@ class QtDialogs : public DialogSeam {
     }
 
     void ShowReport(QWidget* owner, const Report& report) override {
-        QMessageBox box(IconFor(report.flags), QString::fromStdString(report.caption),
+        QMessageBox box(QtIcon(report.icon), QString::fromStdString(report.caption),
                         QString::fromStdString(report.text), QMessageBox::Ok, owner);
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
@@ -259,104 +259,12 @@ class QtDialogs : public DialogSeam {
     }
 };
 
-DialogSeam* installed = nullptr;
-
 }  // namespace
 
 DialogSeam& Dialogs() {
     static QtDialogs real;
+    DialogSeam* installed = InstalledSeam<DialogSeam>();
     return installed != nullptr ? *installed : real;
-}
-
-void InstallDialogSeam(DialogSeam* seam) {
-    installed = seam;
-}
-
-ScopedDialogSeam::ScopedDialogSeam(DialogSeam& seam) : previous_(installed) {
-    installed = &seam;
-}
-
-ScopedDialogSeam::~ScopedDialogSeam() {
-    installed = previous_;
-}
-
-int ScriptedDialogs::ShowMessageBox(QWidget*, const std::string& text, const std::string& caption,
-                                    int flags) {
-    messages.push_back({text, caption, flags});
-    if (onMessage) {
-        onMessage(messages.back());
-    }
-    return kIdOk;
-}
-
-std::optional<std::string> ScriptedDialogs::ShowFolderDialog(QWidget*,
-                                                             const FolderDialogRequest& request) {
-    folderRequests.push_back(request);
-    if (folderAnswers.empty()) {
-        return std::nullopt;
-    }
-    std::optional<std::string> answer = folderAnswers.front();
-    folderAnswers.pop_front();
-    return answer;
-}
-
-OverwriteAnswer ScriptedDialogs::AskOverwrite(QWidget*, const std::string& text,
-                                              const std::string& caption) {
-    questions.push_back({text, caption, 0});
-    if (overwriteAnswers.empty()) {
-        return OverwriteAnswer::Cancel;
-    }
-    const OverwriteAnswer answer = overwriteAnswers.front();
-    overwriteAnswers.pop_front();
-    return answer;
-}
-
-void ScriptedDialogs::ShowReport(QWidget*, const Report& report) {
-    reports.push_back(report);
-    if (onReport) {
-        onReport(reports.back());
-    }
-}
-
-std::unique_ptr<ProgressDialog> ScriptedDialogs::OpenProgressDialog(QWidget*,
-                                                                    const std::string& caption) {
-    progressCaptions.push_back(caption);
-    auto progress = std::make_unique<Progress>(*this);
-    openProgress = progress.get();
-    return progress;
-}
-
-ScriptedDialogs::Progress::~Progress() {
-    if (dialogs_.openProgress == this) {
-        dialogs_.openProgress = nullptr;
-    }
-}
-
-void ScriptedDialogs::Progress::Show(const ProgressView& view) {
-    dialogs_.progressViews.push_back(view);
-    if (dialogs_.onProgress) {
-        dialogs_.onProgress(view);
-    }
-}
-
-void ScriptedDialogs::Progress::Cancel() {
-    if (onCancel) {
-        onCancel();
-    }
-}
-
-std::optional<std::string> ScriptedDialogs::ShowOpenDialog(QWidget*,
-                                                           const OpenDialogRequest& request) {
-    openRequests.push_back(request);
-    if (onOpenDialog) {
-        onOpenDialog(request);
-    }
-    if (openAnswers.empty()) {
-        return std::nullopt;
-    }
-    std::optional<std::string> answer = openAnswers.front();
-    openAnswers.pop_front();
-    return answer;
 }
 
 }  // namespace platform

@@ -3,14 +3,14 @@
 #include <QStringList>
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
+#include "platform/files/Seam.h"
 
 class QWidget;
 
@@ -41,7 +41,7 @@ struct Report {
     std::string text;
     std::string details;  // none when empty
     std::string caption;
-    int flags = 0;  // the icon, as for message boxes
+    MessageBoxIcon icon = MessageBoxIcon::None;
 };
 
 // What a progress dialog shows: its lines of text over a bar that is done of total full.
@@ -65,15 +65,16 @@ class ProgressDialog {
     std::function<void()> onCancel;
 };
 
-// The one way by which modal message boxes and the file dialog reach the screen. The real seam
-// shows Qt dialogs; tests install a ScriptedDialogs so that no test ever waits on a window.
+// The one way by which modal message boxes and the file and folder dialogs reach the screen.
+// The real seam shows Qt dialogs; another one installed with ScopedDialogSeam answers them
+// instead, without a window.
 class DialogSeam {
   public:
     virtual ~DialogSeam() = default;
 
-    // Shows a modal box with an OK button and the icon that flags names; returns kIdOk.
+    // Shows a modal box with an OK button and the icon; returns kIdOk.
     virtual int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
-                               int flags) = 0;
+                               MessageBoxIcon icon) = 0;
 
     // Shows the modal open dialog; the chosen file's full path, or nothing when cancelled.
     virtual std::optional<std::string> ShowOpenDialog(QWidget* owner,
@@ -103,77 +104,7 @@ QStringList QtNameFilters(const std::string& filter);
 // The seam in force: the installed one, else the real Qt dialogs.
 DialogSeam& Dialogs();
 
-// Makes seam answer every dialog from now on; nullptr puts the real dialogs back.
-void InstallDialogSeam(DialogSeam* seam);
-
 // Installs a seam for the lifetime of this object and restores the previous one afterwards.
-class ScopedDialogSeam {
-  public:
-    explicit ScopedDialogSeam(DialogSeam& seam);
-    ~ScopedDialogSeam();
-    ScopedDialogSeam(const ScopedDialogSeam&) = delete;
-    ScopedDialogSeam& operator=(const ScopedDialogSeam&) = delete;
-
-  private:
-    DialogSeam* previous_;
-};
-
-// A seam for tests: records every message box, question, report and progress view, and
-// answers open and folder dialogs and questions from queues (an empty queue, or a queued
-// nothing, means the user cancelled). The hooks run while the "dialog" is up, where a real
-// dialog would be running its own event loop.
-class ScriptedDialogs : public DialogSeam {
-  public:
-    struct Message {
-        std::string text;
-        std::string caption;
-        int flags = 0;
-    };
-
-    // The progress dialog that is up; Cancel does what its button does.
-    class Progress : public ProgressDialog {
-      public:
-        explicit Progress(ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
-        ~Progress() override;
-        Progress(const Progress&) = delete;
-        Progress& operator=(const Progress&) = delete;
-
-        void Show(const ProgressView& view) override;
-        void Cancel();
-
-      private:
-        ScriptedDialogs& dialogs_;
-    };
-
-    int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
-                       int flags) override;
-    std::optional<std::string> ShowOpenDialog(QWidget* owner,
-                                              const OpenDialogRequest& request) override;
-    std::optional<std::string> ShowFolderDialog(QWidget* owner,
-                                                const FolderDialogRequest& request) override;
-    OverwriteAnswer AskOverwrite(QWidget* owner, const std::string& text,
-                                 const std::string& caption) override;
-    void ShowReport(QWidget* owner, const Report& report) override;
-    std::unique_ptr<ProgressDialog> OpenProgressDialog(QWidget* owner,
-                                                       const std::string& caption) override;
-
-    std::vector<Message> messages;
-    std::vector<OpenDialogRequest> openRequests;
-    std::deque<std::optional<std::string>> openAnswers;
-    std::function<void(const Message&)> onMessage;
-    std::function<void(const OpenDialogRequest&)> onOpenDialog;
-
-    std::vector<FolderDialogRequest> folderRequests;
-    std::deque<std::optional<std::string>> folderAnswers;
-    std::vector<Message> questions;  // flags unused
-    std::deque<OverwriteAnswer> overwriteAnswers;
-    std::vector<Report> reports;
-    std::function<void(const Report&)> onReport;
-
-    std::vector<std::string> progressCaptions;  // one per dialog put up
-    std::vector<ProgressView> progressViews;    // every view shown, in order
-    Progress* openProgress = nullptr;           // the one that is up
-    std::function<void(const ProgressView&)> onProgress;
-};
+using ScopedDialogSeam = ScopedSeam<DialogSeam>;
 
 }  // namespace platform

@@ -62,7 +62,6 @@ class TForm : public QWidget {
     // modal result (kModalResultCancel when closed through its close box or Close()).
     int ShowModal();
     void SetModalResult(int result);
-    int ModalResult() const { return modalResult_; }
 
     // Asks the form to close, as its close box does. Closing the application's main form
     // ends the application (see TApplication::Run); closing another form hides it.

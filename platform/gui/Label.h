@@ -18,7 +18,6 @@ class TLabel : public QLabel {
     void SetCaption(const std::string& caption);
     std::string Caption() const { return caption_; }
     void SetAutoSize(bool autoSize);
-    bool AutoSize() const { return autoSize_; }
 
     // The caption as drawn: every line break as a single line feed.
     static QString DisplayText(const std::string& caption);

@@ -19,7 +19,6 @@ class TOpenDialog {
     // Shows the dialog modally; true when the user chose a file, which FileName then holds.
     bool Execute();
     const std::string& FileName() const { return fileName_; }
-    void SetFileName(const std::string& fileName) { fileName_ = fileName; }
 
   private:
     QWidget* owner_;

@@ -13,8 +13,6 @@
 namespace platform {
 namespace {
 
-bool leasesRefusedForTesting = false;
-
 enum class Probe { Unavailable, Busy, Free };
 
 bool IsNumber(const char* text) {
@@ -76,10 +74,6 @@ bool OtherDescriptorFound(int ownFd, const struct stat& file) {
 // which is exactly the question. The lease is dropped again at once.
 Probe ProbeWithLease(int fd, bool& refused) {
     refused = false;
-    if (leasesRefusedForTesting) {
-        refused = true;
-        return Probe::Unavailable;
-    }
     // Should another process open the file in the moment the lease is held, the system
     // notifies the holder by a signal, SIGIO unless chosen otherwise, which would end this
     // program. SIGURG is ignored unless a handler is installed.
@@ -97,7 +91,7 @@ Probe ProbeWithLease(int fd, bool& refused) {
     return Probe::Unavailable;
 }
 
-Probe ProbeFile(const std::string& path) {
+Probe ProbeFile(const std::string& path, OpenCheck check) {
     // Non-blocking, so that a lease that another process holds on the file makes the open fail
     // at once instead of waiting for that process to give the lease up.
     FileHandle file(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -111,26 +105,24 @@ Probe ProbeFile(const std::string& path) {
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         return Probe::Unavailable;
     }
-    bool leaseRefused = false;
-    const Probe leased = ProbeWithLease(file.Get(), leaseRefused);
-    if (!leaseRefused) {
-        return leased;
+    if (check == OpenCheck::LeaseFirst) {
+        bool leaseRefused = false;
+        const Probe leased = ProbeWithLease(file.Get(), leaseRefused);
+        if (!leaseRefused) {
+            return leased;
+        }
     }
     return OtherDescriptorFound(file.Get(), info) ? Probe::Busy : Probe::Free;
 }
 
 }  // namespace
 
-bool CanOpenExclusively(const std::string& path) {
-    return ProbeFile(path) == Probe::Free;
+bool CanOpenExclusively(const std::string& path, OpenCheck check) {
+    return ProbeFile(path, check) == Probe::Free;
 }
 
-bool IsOpenElsewhere(const std::string& path) {
-    return ProbeFile(path) == Probe::Busy;
-}
-
-void SetLeasesRefusedForTesting(bool refused) {
-    leasesRefusedForTesting = refused;
+bool IsOpenElsewhere(const std::string& path, OpenCheck check) {
+    return ProbeFile(path, check) == Probe::Busy;
 }
 
 }  // namespace platform

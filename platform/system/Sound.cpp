@@ -73,15 +73,15 @@ class SoundService {
 
     // The device's queue holds what it has not yet played of the sound, so what it has taken is
     // the sound's bytes less the queue; an empty queue is a sound that has ended.
-    std::optional<SoundPosition> Position(
-        const std::function<std::chrono::milliseconds()>& playedForTesting) {
+    // The device's count gives way to clock when there is one.
+    std::optional<SoundPosition> Position(SoundClock* clock) {
         if (!file_ || device_ == 0) {
             return std::nullopt;
         }
         const std::chrono::milliseconds length(Uint64{file_->bytes} * 1000 / file_->bytesPerSecond);
         std::chrono::milliseconds played;
-        if (playedForTesting) {
-            played = playedForTesting();
+        if (clock != nullptr) {
+            played = clock->Played();
         } else {
             const Uint32 queued = SDL_GetQueuedAudioSize(device_);
             played = queued == 0 ? length
@@ -208,16 +208,6 @@ SoundService& Service() {
     return service;
 }
 
-std::function<void(const SoundRecord&)>& Observer() {
-    static std::function<void(const SoundRecord&)> observer;
-    return observer;
-}
-
-std::function<std::chrono::milliseconds()>& PlayedTimeForTesting() {
-    static std::function<std::chrono::milliseconds()> played;
-    return played;
-}
-
 }  // namespace
 
 SoundRecord RequestSound(const char* soundName, std::uint32_t flags) {
@@ -233,8 +223,8 @@ SoundRecord RequestSound(const char* soundName, std::uint32_t flags) {
         record.outcome = outcome;
         record.reason = reason;
     }
-    if (const auto& observer = Observer()) {
-        observer(record);
+    if (SoundObserver* observer = InstalledSeam<SoundObserver>()) {
+        observer->SoundRequested(record);
     }
     return record;
 }
@@ -244,20 +234,16 @@ bool PlaySound(const char* soundName, std::uint32_t flags) {
     return outcome == SoundOutcome::Stopped || outcome == SoundOutcome::PlayedFile;
 }
 
-std::optional<SoundPosition> CurrentSoundPosition() {
-    return Service().Position(PlayedTimeForTesting());
+void StopSound() {
+    RequestSound(nullptr, 0);
 }
 
-void SetSoundPlayedTimeForTesting(std::function<std::chrono::milliseconds()> played) {
-    PlayedTimeForTesting() = std::move(played);
+std::optional<SoundPosition> CurrentSoundPosition() {
+    return Service().Position(InstalledSeam<SoundClock>());
 }
 
 void CloseSoundService() {
     Service().Close();
-}
-
-void SetSoundObserverForTesting(std::function<void(const SoundRecord&)> observer) {
-    Observer() = std::move(observer);
 }
 
 }  // namespace platform

@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/files/Seam.h"
 
 namespace platform {
 
@@ -39,20 +40,30 @@ struct SoundPosition {
     std::chrono::milliseconds length{0};  // the whole sound
 };
 
+// Stops the sound that this program is playing, if any: PlaySound's request with a null name.
+void StopSound();
+
 // Where the file that the last request started stands; nothing when no file plays: none was
 // started, it was stopped or replaced, it has ended, or the alert sounds in its place.
 std::optional<SoundPosition> CurrentSoundPosition();
 
-// Makes the service take how far the device has got with the file that plays from played
-// instead of from the device, so that tests can move a sound along without waiting for it; a
-// time at or past the file's length is its end. An empty function puts the device back.
-void SetSoundPlayedTimeForTesting(std::function<std::chrono::milliseconds()> played);
+// How far the device has got with the file that plays, told in place of the device's own count
+// when installed with ScopedSoundClock, so that a sound can be moved along without waiting for
+// it; a time at or past the file's length is its end.
+class SoundClock {
+  public:
+    virtual ~SoundClock() = default;
+    virtual std::chrono::milliseconds Played() = 0;
+};
+
+// Installs a clock for the lifetime of this object and restores the previous one afterwards.
+using ScopedSoundClock = ScopedSeam<SoundClock>;
 
 // Stops the sound and releases the sound device; the next request opens it again. The program
 // calls this before it exits.
 void CloseSoundService();
 
-// What a request led to, as tests see it.
+// What a request led to, as the sound observer sees it.
 enum class SoundOutcome {
     Stopped,        // a stop request
     PlayedFile,     // the named file started playing
@@ -70,8 +81,15 @@ struct SoundRecord {
     std::string reason;
 };
 
-// Calls observer after every request with what it asked for and what it led to; an empty
-// function removes the observer.
-void SetSoundObserverForTesting(std::function<void(const SoundRecord&)> observer);
+// Hears, when installed with ScopedSoundObserver, of every request after it was carried out:
+// what it asked for and what it led to.
+class SoundObserver {
+  public:
+    virtual ~SoundObserver() = default;
+    virtual void SoundRequested(const SoundRecord& record) = 0;
+};
+
+// Installs an observer for the lifetime of this object and restores the previous one afterwards.
+using ScopedSoundObserver = ScopedSeam<SoundObserver>;
 
 }  // namespace platform

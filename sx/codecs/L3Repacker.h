@@ -46,8 +46,6 @@ class L3Repacker {
     void Finish(std::vector<L3PcmPlacement>& pcm);
 
     std::uint64_t FramesBuilt() const { return framesBuilt_; }
-    // Samples per channel in each rebuilt frame; 0 before the first granule.
-    int SamplesPerFrame() const { return samplesPerFrame_; }
     // The lowest raw position that a PCM-only frame still to come can reach.
     std::int64_t LowestFuturePcmPosition() const;
 

@@ -58,8 +58,6 @@ class MsbBitReader {
 
     std::size_t BitPosition() const { return position_; }
     std::size_t BitSize() const { return bytes_.size() * 8; }
-    // Bytes begun so far: the position rounded up to whole bytes.
-    std::size_t BytesUsed() const { return (position_ + 7) / 8; }
     bool Overrun() const { return overrun_; }
 
   private:

@@ -42,12 +42,6 @@ class MsbBitWriter {
         Write(reader.Read(static_cast<int>(count)), static_cast<int>(count));
     }
 
-    // Zero bits up to the next byte boundary.
-    void PadToByte() { bits_ = (bits_ + 7) / 8 * 8; }
-
-    // Bits written since this writer began.
-    std::size_t BitCount() const { return bits_; }
-
   private:
     std::vector<std::uint8_t>& out_;
     std::size_t start_;

@@ -30,7 +30,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/FileFaults.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
@@ -38,7 +37,9 @@
 #include "tests/support/CommandContainer.h"
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FailureText.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/RecordingCommandHost.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/ScratchUserFolders.h"
@@ -52,7 +53,6 @@ using platform::SoundOutcome;
 
 namespace {
 
-using catalogue::StreamCatalogue;
 using ui::Form1;
 using ui::streamCatalogue;
 
@@ -125,7 +125,6 @@ class FaultTest : public testing::Test {
         // The play must reach a sound device, also when the test program is run by hand.
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
         Application().Initialize();
-        streamCatalogue = StreamCatalogue{};
         Application().CreateForm(Form1);
         // The converter of the convert command runs in the current directory: make that one of
         // the watched directories too.
@@ -191,7 +190,7 @@ class FaultTest : public testing::Test {
         ASSERT_FALSE(dialogs_.messages.empty());
         EXPECT_EQ(dialogs_.messages.back().text, text);
         EXPECT_EQ(dialogs_.messages.back().caption, Application().Title());
-        EXPECT_EQ(dialogs_.messages.back().flags, platform::kMbIconStop);
+        EXPECT_EQ(dialogs_.messages.back().icon, platform::MessageBoxIcon::Stop);
     }
 
     // A scan of a sound container and a play of its second stream through a well-behaved
@@ -199,7 +198,7 @@ class FaultTest : public testing::Test {
     void ExpectWindowStillUsable() {
         ASSERT_FALSE(Application().Terminated());
         dialogs_.messages.clear();
-        platform::SetProgramDirectoryForTesting(programDir_);
+        platform::SetProgramDirectory(programDir_);
         for (const char* name : {"sx.exe", "standin.mode", "standin.log", "standin.pid"}) {
             ::unlink((programDir_ + name).c_str());
         }
@@ -222,7 +221,7 @@ class FaultTest : public testing::Test {
                   testsupport::StandInWavFor(good_.StreamBytes(1)));
     }
 
-    platform::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
     // The container's directory, the program directory and the working directory side by side
     // in one scratch parent, whose listing shows any file touched outside the program directory.
@@ -250,7 +249,7 @@ const ContainerChange kContainerChanges[] = {
      }},
     {"ShrunkIntoTheStream",
      [](const auto& box) {
-         ASSERT_EQ(::truncate(box.path.c_str(), box.catalogue.StreamEnds[1] - 3), 0);
+         ASSERT_EQ(::truncate(box.path.c_str(), box.catalogue.StreamEnds()[1] - 3), 0);
      },
      [](const auto&) { return std::string("Stream read error."); }},
     {"ReplacedByADirectory",
@@ -313,7 +312,7 @@ const UnwritableDirectory kUnwritableDirectories[] = {
     {"RefusedByTheSystem",
      [](const std::string&, const std::string& programDir) {
          for (const char* name : {"temp.asf", "toconvert.asf"}) {
-             platform::faults::FailOpen(programDir + name, EACCES);
+             testsupport::faults::FailOpen(programDir + name, EACCES);
          }
          return programDir;
      },
@@ -328,10 +327,10 @@ class UnwritableProgramDirectoryTest
 
 TEST_P(UnwritableProgramDirectoryTest, CommandReportsTheFileItCannotCreate) {
     const auto& [directory, command] = GetParam();
-    platform::faults::ScopedClear clearFaults;
+    testsupport::faults::ScopedClear clearFaults;
     OpenFile(good_.path);
     const std::string seen = directory.make(parent_.Path(), programDir_);
-    platform::SetProgramDirectoryForTesting(seen);
+    platform::SetProgramDirectory(seen);
     dialogs_.messages.clear();
     const auto before = Outside();
 
@@ -342,7 +341,7 @@ TEST_P(UnwritableProgramDirectoryTest, CommandReportsTheFileItCannotCreate) {
     ExpectFailureReport(directory.report(target));
     EXPECT_EQ(Outside(), before);
     EXPECT_TRUE(Names(programDir_).empty());
-    platform::faults::ClearAll();
+    testsupport::faults::ClearAll();
     ExpectWindowStillUsable();
 }
 
@@ -466,8 +465,8 @@ TEST_F(FaultTest, StreamsOfAFiveGibibyteContainerAreListedPlayedAndConvertedWith
 
     ASSERT_EQ(Rows(), (std::vector<std::string>{"disc.iso1.asf", "disc.iso2.asf", "disc.iso3.asf",
                                                 "disc.iso4.asf"}));
-    EXPECT_EQ(streamCatalogue.StreamStarts[2], 4 * kGibibyte + 12345);
-    EXPECT_EQ(streamCatalogue.StreamEnds[3], kSize);
+    EXPECT_EQ(streamCatalogue.StreamStarts()[2], 4 * kGibibyte + 12345);
+    EXPECT_EQ(streamCatalogue.StreamEnds()[3], kSize);
     EXPECT_EQ(Form1->ProgressBar1->Max(), kSize / 3) << "scaled into the bar's 32-bit range";
     EXPECT_EQ(Form1->ProgressBar1->Position(), 1);
     Run(Command::Convert, 2);
@@ -511,7 +510,7 @@ TEST_P(OddFileTest, IsRefusedAtOnceAndLeavesAnEmptyList) {
     ExpectFailureReport("Cannot scan file \"" + path + "\": it is " + GetParam().kind +
                         ", not a regular file.");
     EXPECT_EQ(Form1->ListBox1->Count(), 0);
-    EXPECT_EQ(streamCatalogue.StreamCount, 0);
+    EXPECT_EQ(streamCatalogue.StreamCount(), 0);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "odd.dat");
     ::unlink(path.c_str());
     ExpectWindowStillUsable();

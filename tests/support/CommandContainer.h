@@ -21,8 +21,8 @@ struct Container {
     catalogue::StreamCatalogue catalogue;
 
     std::string StreamBytes(std::int32_t index) const {
-        const std::int64_t start = catalogue.StreamStarts.at(static_cast<std::size_t>(index));
-        const std::int64_t end = catalogue.StreamEnds.at(static_cast<std::size_t>(index));
+        const std::int64_t start = catalogue.StreamStarts().at(static_cast<std::size_t>(index));
+        const std::int64_t end = catalogue.StreamEnds().at(static_cast<std::size_t>(index));
         return bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
     }
 };
@@ -31,16 +31,13 @@ struct Container {
 inline Container MakeContainer(const std::string& path, const std::vector<std::string>& bodies) {
     Container container;
     container.path = path;
-    container.catalogue.ContainerPath = path;
+    container.catalogue.Reset(path);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         container.bytes += std::string(17 + 5 * i, static_cast<char>('a' + i));
-        container.catalogue.StreamStarts.push_back(
-            static_cast<std::int64_t>(container.bytes.size()));
+        const auto start = static_cast<std::int64_t>(container.bytes.size());
         container.bytes += Stream(bodies[i]);
-        container.catalogue.StreamEnds.push_back(static_cast<std::int64_t>(container.bytes.size()));
+        container.catalogue.Add(start, static_cast<std::int64_t>(container.bytes.size()));
     }
-    container.catalogue.StreamCount = static_cast<std::int32_t>(bodies.size());
-    container.catalogue.EndCount = container.catalogue.StreamCount;
     WriteFile(path, container.bytes);
     return container;
 }

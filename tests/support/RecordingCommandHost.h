@@ -25,17 +25,19 @@ inline EventLog Said(const EventLog& log) {
     return said;
 }
 
-// The window as the commands see it, logging "message <caption> <flags>: <text>", "failure box:
-// <text>", "notice: <text>", "busy", "not busy" and "pump". Like the real window, it reports a
-// failure of a command that runs nested in ProcessMessages and goes on.
+// The window as the commands see it, logging "message <caption> <icon's flag value>: <text>",
+// "failure box: <text>", "notice: <text>", "busy", "not busy" and "pump". Like the real window, it
+// reports a failure of a command that runs nested in ProcessMessages and goes on.
 class RecordingCommandHost : public convert::CommandHost {
   public:
     explicit RecordingCommandHost(EventLog& log) : log_(log) {}
 
     std::int32_t SelectedIndex() override { return selected; }
     std::string RowText(std::int32_t index) override { return rows.at(index); }
-    void ShowMessage(const std::string& text, const std::string& caption, int flags) override {
-        log_.push_back("message " + caption + " " + std::to_string(flags) + ": " + text);
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     platform::MessageBoxIcon icon) override {
+        log_.push_back("message " + caption + " " + std::to_string(platform::FlagValue(icon)) +
+                       ": " + text);
         if (onMessage) {
             onMessage(text);
         }

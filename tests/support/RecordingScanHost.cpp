@@ -58,9 +58,10 @@ void RecordingScanHost::ProcessMessages() {
 }
 
 void RecordingScanHost::ShowMessage(const std::string& text, const std::string& caption,
-                                    int flags) {
-    calls.push_back("Message " + text + "|" + caption + "|" + std::to_string(flags));
-    HeadlessScanHost::ShowMessage(text, caption, flags);
+                                    platform::MessageBoxIcon icon) {
+    calls.push_back("Message " + text + "|" + caption + "|" +
+                    std::to_string(platform::FlagValue(icon)));
+    HeadlessScanHost::ShowMessage(text, caption, icon);
 }
 
 std::vector<std::string> RecordingScanHost::CallsStartingWith(const std::string& prefix) const {

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/HeadlessScanHost.h"
+#include "tests/support/HeadlessScanHost.h"
 
 namespace testsupport {
 
 // The window-less scan host that also writes down every call in order, so that a test can
 // check the steps of the Open File command.
-class RecordingScanHost : public catalogue::HeadlessScanHost {
+class RecordingScanHost : public HeadlessScanHost {
   public:
     using HeadlessScanHost::HeadlessScanHost;
 
@@ -26,13 +26,14 @@ class RecordingScanHost : public catalogue::HeadlessScanHost {
     void SetProgressMax(std::int32_t value) override;
     void SetProgressPosition(std::int32_t value) override;
     void ProcessMessages() override;
-    void ShowMessage(const std::string& text, const std::string& caption, int flags) override;
+    void ShowMessage(const std::string& text, const std::string& caption,
+                     platform::MessageBoxIcon icon) override;
 
     // The recorded calls that start with prefix, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 
     // "Filter *.*|*.*", "Dialog", "Row name.dat1.asf", "Pos 100000", "Pump",
-    // "Message text|caption|flags" and so on.
+    // "Message text|caption|the icon's flag value" and so on.
     std::vector<std::string> calls;
 };
 

@@ -10,9 +10,9 @@ namespace testsupport {
 
 std::vector<Span> Listed(const catalogue::StreamCatalogue& catalogue) {
     std::vector<Span> spans;
-    for (std::int32_t i = 0; i < catalogue.StreamCount && i < catalogue.EndCount; ++i) {
+    for (std::int32_t i = 0; i < catalogue.StreamCount() && i < catalogue.EndCount(); ++i) {
         const auto index = static_cast<std::size_t>(i);
-        spans.push_back({catalogue.StreamStarts[index], catalogue.StreamEnds[index]});
+        spans.push_back({catalogue.StreamStarts()[index], catalogue.StreamEnds()[index]});
     }
     return spans;
 }

@@ -145,8 +145,8 @@ class StreamDetailsTest : public ContextMenuTest {
     std::string Described(int row) const {
         const auto index = static_cast<std::size_t>(row);
         std::string text = convert::DescribeStream(convert::ReadStreamDetails(
-            path_, static_cast<std::uint64_t>(ui::streamCatalogue.StreamStarts[index]),
-            static_cast<std::uint64_t>(ui::streamCatalogue.StreamEnds[index])));
+            path_, static_cast<std::uint64_t>(ui::streamCatalogue.StreamStarts()[index]),
+            static_cast<std::uint64_t>(ui::streamCatalogue.StreamEnds()[index])));
         text.pop_back();  // the last line's end
         return text;
     }
@@ -176,7 +176,7 @@ TEST_F(StreamDetailsTest, TheBoxDescribesTheCurrentRowsStream) {
     ASSERT_EQ(dialogs_.messages.size(), 2u);
     EXPECT_EQ(dialogs_.messages[0].text, "music.dat1.asf\n\n" + Described(0));
     EXPECT_EQ(dialogs_.messages[0].caption, "Stream Details");
-    EXPECT_EQ(dialogs_.messages[0].flags, platform::kMbIconInformation);
+    EXPECT_EQ(dialogs_.messages[0].icon, platform::MessageBoxIcon::Information);
     EXPECT_EQ(Described(0).rfind("Codec: ", 0), 0u) << "a stream the parser reads";
     EXPECT_EQ(dialogs_.messages[1].text, "music.dat2.asf\n\n" + Described(1));
     EXPECT_EQ(Described(1).rfind("Header not readable: ", 0), 0u);

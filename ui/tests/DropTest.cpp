@@ -42,7 +42,7 @@ TEST_F(DropTest, ADroppedFileIsScannedAsOpenFileScansAChosenOne) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"music.dat1.asf", "music.dat2.asf"}));
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "music.dat");
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Founded *.asf: 2"});
-    EXPECT_EQ(ui::streamCatalogue.ContainerPath, path);
+    EXPECT_EQ(ui::streamCatalogue.ContainerPath(), path);
     EXPECT_TRUE(dialogs_.openRequests.empty());
 }
 

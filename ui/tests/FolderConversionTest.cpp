@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 #include "platform/system/ExclusiveOpen.h"
 #include "platform/system/Sound.h"
 #include "tests/support/ControlledPlatform.h"
@@ -85,7 +85,7 @@ TEST_F(FolderConversionTest, ConvertsTheSelectedRowsIntoTheChosenFolderAndSaysSo
     ASSERT_EQ(dialogs_.reports.size(), 1u);
     EXPECT_EQ(dialogs_.reports[0].text, "Converted 2 of 2 streams into " + out_ + ".");
     EXPECT_EQ(dialogs_.reports[0].caption, "Convert to Folder");
-    EXPECT_EQ(dialogs_.reports[0].flags, platform::kMbIconInformation);
+    EXPECT_EQ(dialogs_.reports[0].icon, platform::MessageBoxIcon::Information);
     EXPECT_EQ(dialogs_.reports[0].details, "");
     EXPECT_EQ(testsupport::DirectoryEntries(out_),
               (std::vector<std::string>{"music.dat2.asf.wav", "music.dat4.asf.wav"}));
@@ -123,7 +123,7 @@ TEST_F(FolderConversionTest, TheSummaryListsEachFailureWithTheConvertersReason) 
                   ".\n3 failed:\nmusic.dat2.asf: " + testsupport::kStandInFailure +
                   "\nmusic.dat3.asf: sx.exe crashed (Aborted, signal 6)"
                   "\nmusic.dat5.asf: sx.exe failed with exit status 1");
-    EXPECT_EQ(dialogs_.reports[0].flags, platform::kMbIconExclamation);
+    EXPECT_EQ(dialogs_.reports[0].icon, platform::MessageBoxIcon::Exclamation);
     EXPECT_EQ(testsupport::DirectoryEntries(out_),
               (std::vector<std::string>{"music.dat1.asf.wav", "music.dat4.asf.wav"}))
         << "nothing of the crashed converter's output is left";
@@ -304,7 +304,7 @@ TEST_F(FolderConversionTest, PlayWorksWhileStreamsAreConvertedIntoAFolder) {
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(dialogs_.reports[0].text, "Converted 0 of 2 streams into " + out_ +
                                             ".\nCancelled: 2 streams were not converted.");
-    platform::PlaySound(nullptr, platform::kSoundAsync);
+    platform::StopSound();
 }
 
 TEST_F(FolderConversionTest, WithoutTheConverterNothingBeginsAndTheBoxSaysSo) {

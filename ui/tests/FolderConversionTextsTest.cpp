@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST(FolderConversionTextsTest, ASummaryAfterACancelCountsEachKindInWords) {
               "1 failed:\n"
               "box.dat3.asf: sx.exe crashed");
     EXPECT_EQ(report.details, "");
-    EXPECT_EQ(report.flags, platform::kMbIconExclamation);
+    EXPECT_EQ(report.icon, platform::MessageBoxIcon::Exclamation);
     EXPECT_EQ(report.caption, "Convert to Folder");
 }
 

@@ -20,6 +20,8 @@
 #include "platform/gui/DialogSeam.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/IconFile.h"
+#include "tests/support/FakeDesktop.h"
+#include "tests/support/FakeDialogs.h"
 #include "ui/HelpSupport.h"
 
 namespace {
@@ -176,9 +178,9 @@ class HelpSupportInputTest : public ::testing::Test {
         return focus != nullptr ? focus->objectName().toStdString() : std::string("(none)");
     }
 
-    platform::ScriptedDesktop desktop_;
+    testsupport::FakeDesktop desktop_;
     platform::ScopedDesktopSeam desktopSeam_{desktop_};
-    platform::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam dialogSeam_{dialogs_};
     THelpSupport window_;
 };
@@ -284,9 +286,9 @@ class ShowHelpSupportTest : public ::testing::Test {
                 main.top() + (main.height() - help.height()) / 2};
     }
 
-    platform::ScriptedDesktop desktop_;
+    testsupport::FakeDesktop desktop_;
     platform::ScopedDesktopSeam desktopSeam_{desktop_};
-    platform::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam dialogSeam_{dialogs_};
     platform::TForm* main_ = nullptr;
     platform::TButton* mainButton_ = nullptr;

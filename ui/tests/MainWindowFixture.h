@@ -13,6 +13,7 @@
 #include "platform/files/FileRoutines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
+#include "tests/support/FakeDialogs.h"
 #include "tests/support/ScratchDirectory.h"
 #include "ui/MainWindow.h"
 
@@ -44,14 +45,13 @@ class MainWindowFixture : public testing::Test {
   protected:
     void SetUp() override {
         platform::Application().Initialize();
-        ui::streamCatalogue = catalogue::StreamCatalogue{};
         platform::Application().CreateForm(ui::Form1);
-        platform::SetProgramDirectoryForTesting(directory_.Path());
+        platform::SetProgramDirectory(directory_.Path());
     }
 
     void TearDown() override {
         platform::Application().DestroyForms();
-        platform::SetProgramDirectoryForTesting("");
+        platform::SetProgramDirectory("");
     }
 
     // "Open File" clicked, with the dialog answered by path (or cancelled).
@@ -114,7 +114,7 @@ class MainWindowFixture : public testing::Test {
     }
 
     testsupport::ScratchDirectory directory_;
-    platform::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 

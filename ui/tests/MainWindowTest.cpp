@@ -16,12 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files/FileFaults.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
 #include "platform/gui/Form.h"
 #include "platform/gui/ListBox.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ScratchDirectory.h"
 #include "ui/HelpSupport.h"
 #include "ui/MainWindow.h"
@@ -51,14 +52,13 @@ class MainWindowTest : public testing::Test {
   protected:
     void SetUp() override {
         Application().Initialize();
-        streamCatalogue = StreamCatalogue{};
         Application().CreateForm(Form1);
-        platform::SetProgramDirectoryForTesting(directory_.Path());
+        platform::SetProgramDirectory(directory_.Path());
     }
 
     void TearDown() override {
         Application().DestroyForms();
-        platform::SetProgramDirectoryForTesting("");
+        platform::SetProgramDirectory("");
     }
 
     // "Open File" clicked, with the dialog answered by path (or cancelled).
@@ -82,7 +82,7 @@ class MainWindowTest : public testing::Test {
     }
 
     testsupport::ScratchDirectory directory_;
-    platform::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 
@@ -154,8 +154,8 @@ TEST_F(MainWindowTest, StartsEmptyWithTheFocusOnOpenFile) {
     EXPECT_EQ(Form1->ProgressBar1->Max(), 100);
     EXPECT_EQ(Form1->ProgressBar1->Position(), 0);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "");
-    EXPECT_EQ(streamCatalogue.StreamCount, 0);
-    EXPECT_EQ(streamCatalogue.ContainerPath, "");
+    EXPECT_EQ(streamCatalogue.StreamCount(), 0);
+    EXPECT_EQ(streamCatalogue.ContainerPath(), "");
 }
 
 TEST_F(MainWindowTest, TabVisitsTheControlsInTheirTabOrderAndWraps) {
@@ -215,10 +215,10 @@ TEST_F(MainWindowTest, OpenFileScansIntoTheRealControls) {
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 3");
     EXPECT_EQ(dialogs_.messages[0].caption, "Information");
-    EXPECT_EQ(dialogs_.messages[0].flags, 64);
-    EXPECT_EQ(streamCatalogue.ContainerPath, path);
-    EXPECT_EQ(streamCatalogue.StreamCount, 3);
-    EXPECT_EQ(streamCatalogue.EndCount, 3);
+    EXPECT_EQ(platform::FlagValue(dialogs_.messages[0].icon), 64);
+    EXPECT_EQ(streamCatalogue.ContainerPath(), path);
+    EXPECT_EQ(streamCatalogue.StreamCount(), 3);
+    EXPECT_EQ(streamCatalogue.EndCount(), 3);
 }
 
 TEST_F(MainWindowTest, CancellingTheDialogChangesNothing) {
@@ -235,29 +235,29 @@ TEST_F(MainWindowTest, CancellingTheDialogChangesNothing) {
     EXPECT_EQ(Form1->ListBox1->ItemIndex(), 1);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "music.dat");
     EXPECT_EQ(Form1->ProgressBar1->Position(), 1);
-    EXPECT_EQ(streamCatalogue.ContainerPath, before.ContainerPath);
-    EXPECT_EQ(streamCatalogue.StreamStarts, before.StreamStarts);
-    EXPECT_EQ(streamCatalogue.StreamEnds, before.StreamEnds);
-    EXPECT_EQ(streamCatalogue.StreamCount, 2);
+    EXPECT_EQ(streamCatalogue.ContainerPath(), before.ContainerPath());
+    EXPECT_EQ(streamCatalogue.StreamStarts(), before.StreamStarts());
+    EXPECT_EQ(streamCatalogue.StreamEnds(), before.StreamEnds());
+    EXPECT_EQ(streamCatalogue.StreamCount(), 2);
     EXPECT_EQ(dialogs_.messages.size(), 1u);
 }
 
 TEST_F(MainWindowTest, AFailingScanIsReportedAndTheWindowStaysUsable) {
-    platform::faults::ScopedClear clearFaults;
+    testsupport::faults::ScopedClear clearFaults;
     const std::string path = directory_.Write("locked.dat", Container({10}));
-    platform::faults::FailOpen(path, EACCES);
+    testsupport::faults::FailOpen(path, EACCES);
 
     OpenFile(path);
 
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Cannot open file \"" + path + "\". Permission denied.");
     EXPECT_EQ(dialogs_.messages[0].caption, Application().Title());
-    EXPECT_EQ(dialogs_.messages[0].flags, platform::kMbIconStop);
+    EXPECT_EQ(dialogs_.messages[0].icon, platform::MessageBoxIcon::Stop);
     EXPECT_EQ(Form1->ListBox1->Count(), 0);
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "locked.dat");
     EXPECT_FALSE(Application().Terminated());
 
-    platform::faults::ClearAll();
+    testsupport::faults::ClearAll();
     OpenFile(path);
     EXPECT_EQ(Rows(), std::vector<std::string>{"locked.dat1.asf"});
 }
@@ -283,9 +283,9 @@ TEST_F(MainWindowTest, AFileGivenAtStartIsScannedOnceTheEventLoopRunsAndAMissing
     EXPECT_EQ(dialogs_.messages[1].text,
               "Cannot open file \"" + missing + "\". No such file or directory.");
     EXPECT_EQ(dialogs_.messages[1].caption, Application().Title());
-    EXPECT_EQ(dialogs_.messages[1].flags, platform::kMbIconStop);
+    EXPECT_EQ(dialogs_.messages[1].icon, platform::MessageBoxIcon::Stop);
     EXPECT_EQ(Form1->ListBox1->Count(), 0);
-    EXPECT_EQ(streamCatalogue.StreamCount, 0);
+    EXPECT_EQ(streamCatalogue.StreamCount(), 0);
 }
 
 // Play, double-click, Enter in the list and Convert act on the selected row only. With no
@@ -314,7 +314,7 @@ class MainWindowTriggerTest : public MainWindowTest,
             ASSERT_EQ(dialogs_.messages.size(), 1u);
             EXPECT_EQ(dialogs_.messages[0].text, "Can not find sx.exe");
             EXPECT_EQ(dialogs_.messages[0].caption, "Error");
-            EXPECT_EQ(dialogs_.messages[0].flags, 48);
+            EXPECT_EQ(platform::FlagValue(dialogs_.messages[0].icon), 48);
         } else {
             EXPECT_TRUE(dialogs_.messages.empty());
         }
@@ -469,8 +469,8 @@ TEST_F(MainWindowTest, ADenseContainerIsListedWholeAndTheListMatchesTheCatalogue
     atEveryPump.setInterval(0);
     QObject::connect(&atEveryPump, &QTimer::timeout, [&] {
         ++pumps;
-        ASSERT_EQ(Form1->ListBox1->Count(), streamCatalogue.StreamCount);
-        ASSERT_EQ(streamCatalogue.EndCount, streamCatalogue.StreamCount);
+        ASSERT_EQ(Form1->ListBox1->Count(), streamCatalogue.StreamCount());
+        ASSERT_EQ(streamCatalogue.EndCount(), streamCatalogue.StreamCount());
     });
     atEveryPump.start();
 
@@ -479,11 +479,11 @@ TEST_F(MainWindowTest, ADenseContainerIsListedWholeAndTheListMatchesTheCatalogue
 
     EXPECT_GT(pumps, 0);
     ASSERT_EQ(Form1->ListBox1->Count(), kStreams);
-    EXPECT_EQ(streamCatalogue.StreamCount, kStreams);
+    EXPECT_EQ(streamCatalogue.StreamCount(), kStreams);
     EXPECT_EQ(Form1->ListBox1->Item(0), "dense.dat1.asf");
     EXPECT_EQ(Form1->ListBox1->Item(kStreams - 1), "dense.dat100000.asf");
-    EXPECT_EQ(streamCatalogue.StreamStarts[kStreams - 1], 9 * (kStreams - 1));
-    EXPECT_EQ(streamCatalogue.StreamEnds[kStreams - 1], 9 * kStreams);
+    EXPECT_EQ(streamCatalogue.StreamStarts()[kStreams - 1], 9 * (kStreams - 1));
+    EXPECT_EQ(streamCatalogue.StreamEnds()[kStreams - 1], 9 * kStreams);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 100000");
     EXPECT_EQ(Form1->ProgressBar1->Position(), 1);

@@ -9,6 +9,7 @@
 #include "platform/system/ExclusiveOpen.h"
 #include "platform/system/Sound.h"
 #include "tests/support/ControlledPlatform.h"
+#include "tests/support/PauseAndSound.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/WaitUntil.h"
 #include "ui/tests/MainWindowFixture.h"
@@ -27,7 +28,6 @@ class PlayPositionTest : public testsupport::MainWindowFixture {
   protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
-        platform::SetSoundPlayedTimeForTesting([this] { return played_; });
         platform_.onPause = [this] {
             testsupport::WaitUntil(
                 [&] { return platform::CanOpenExclusively(directory_ / "temp.wav"); });
@@ -39,8 +39,7 @@ class PlayPositionTest : public testsupport::MainWindowFixture {
     }
 
     void TearDown() override {
-        platform::PlaySound(nullptr, platform::kSoundAsync);
-        platform::SetSoundPlayedTimeForTesting({});
+        platform::StopSound();
         MainWindowFixture::TearDown();
     }
 
@@ -57,6 +56,7 @@ class PlayPositionTest : public testsupport::MainWindowFixture {
     }
 
     milliseconds played_{0};
+    testsupport::ReplacedSoundClock clock_{[this] { return played_; }};
     testsupport::EventLog log_;
     testsupport::ControlledPlatform platform_{directory_.Path(), log_};
     testsupport::StandIn standIn_{directory_.Path(), "wav"};

@@ -14,6 +14,7 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/DialogSeam.h"
+#include "tests/support/FakeDialogs.h"
 #include "ui/HelpSupport.h"
 #include "ui/MainWindow.h"
 
@@ -48,7 +49,7 @@ class WindowPlacementTest : public ::testing::Test {
         return bounds;
     }
 
-    platform::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
     QRect available_;
 };

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/files/Errors.h"
-#include "platform/files/FileFaults.h"
 #include "platform/files/FileHandle.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/files/Streams.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace fs = std::filesystem;
@@ -31,8 +31,8 @@ using testsupport::ReadFile;
 class FileRoutinesTest : public ::testing::Test {
   protected:
     void TearDown() override {
-        platform::faults::ClearAll();
-        platform::SetProgramDirectoryForTesting("");
+        testsupport::faults::ClearAll();
+        platform::SetProgramDirectory("");
     }
 
     std::string PathOf(const std::string& name) const { return dir_ / name; }
@@ -140,9 +140,9 @@ TEST_F(FileRoutinesTest, ProgramDirectoryIsTheExecutablesDirectoryUnlessOverridd
     EXPECT_EQ(platform::ProgramDirectory(), platform::ExtractFilePath(exe));
     EXPECT_EQ(platform::ProgramDirectory().back(), '/');
 
-    platform::SetProgramDirectoryForTesting("/somewhere/else/");
+    platform::SetProgramDirectory("/somewhere/else/");
     EXPECT_EQ(platform::ProgramDirectory(), "/somewhere/else/");
-    platform::SetProgramDirectoryForTesting("");
+    platform::SetProgramDirectory("");
     EXPECT_EQ(platform::ProgramDirectory(), platform::ExtractFilePath(exe));
 }
 
@@ -156,10 +156,10 @@ TEST_F(FileRoutinesTest, DirectoryIsWritableOnlyForADirectoryThatTakesNewFiles) 
     EXPECT_FALSE(platform::DirectoryIsWritable(file + "/"));
     EXPECT_FALSE(platform::DirectoryIsWritable(PathOf("missing/")));
 
-    platform::SetUnwritableDirectoryForTesting(dir_.Path());
+    testsupport::faults::RefuseNewFilesIn(dir_.Path());
     EXPECT_FALSE(platform::DirectoryIsWritable(dir_.Path()));
     EXPECT_TRUE(platform::DirectoryIsWritable(PathOf("sub/")));
-    platform::SetUnwritableDirectoryForTesting("");
+    testsupport::faults::ClearAll();
     EXPECT_TRUE(platform::DirectoryIsWritable(dir_.Path()));
 
     if (::geteuid() != 0) {
@@ -304,7 +304,7 @@ TEST_F(FileRoutinesTest, OpenFailuresNameTheFullPathAndTheSystemsReason) {
     const std::string directory = PathOf("sub");
     fs::create_directory(directory);
     const std::string locked = dir_.Write("locked.dat", "abc");
-    platform::faults::FailOpen(locked, EACCES);
+    testsupport::faults::FailOpen(locked, EACCES);
 
     platform::MemoryStream stream;
     EXPECT_EQ(FailureText([&] { stream.LoadFromFile(missing); }),
@@ -331,7 +331,7 @@ TEST_F(FileRoutinesTest, AReadThatFallsShortIsAStreamReadErrorAndKeepsTheOldCont
     platform::MemoryStream stream;
     stream.LoadRangeFromFile(path, 0, 2);
 
-    platform::faults::FailReadAfter(path, 4999);
+    testsupport::faults::FailReadAfter(path, 4999);
     EXPECT_EQ(FailureText([&] { stream.LoadFromFile(path); }), "Stream read error");
     EXPECT_EQ(FailureText([&] { stream.LoadRangeFromFile(path, 0, 5000); }), "Stream read error");
     EXPECT_EQ(Contents(stream), "xx");
@@ -347,7 +347,7 @@ TEST_F(FileRoutinesTest, AWriteThatFallsShortIsAStreamWriteErrorWithTheBytesSoFa
     std::copy_n("0123456789", 10, stream.Data());
 
     const std::string path = PathOf("out.asf");
-    platform::faults::FailWriteAfter(path, 6);
+    testsupport::faults::FailWriteAfter(path, 6);
     EXPECT_EQ(FailureText([&] { stream.SaveToFile(path); }), "Stream write error");
     EXPECT_EQ(ReadFile(path), "012345");
 

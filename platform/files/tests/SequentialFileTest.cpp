@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/FileFaults.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/files/SequentialFile.h"
 #include "tests/support/FailureText.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +58,7 @@ std::string ReadAll(SequentialFile& file, std::size_t piece, std::int64_t* skipp
 
 class SequentialFileTest : public ::testing::Test {
   protected:
-    void TearDown() override { platform::faults::ClearAll(); }
+    void TearDown() override { testsupport::faults::ClearAll(); }
 
     testsupport::ScratchDirectory dir_;
 };
@@ -156,7 +156,7 @@ TEST_F(SequentialFileTest, ReadsAsMuchAsTheFileHeldWhenOpenedAndFailsWhenItShrin
 
 TEST_F(SequentialFileTest, AReadBeyondTheFaultTablesLimitFails) {
     const std::string path = dir_.Write("c.dat", std::string(10000, 'a'));
-    platform::faults::FailReadAfter(path, 6000);
+    testsupport::faults::FailReadAfter(path, 6000);
     SequentialFile file(path);
     std::vector<std::uint8_t> buffer(4000);
     EXPECT_EQ(file.Read(buffer.data(), 4000), 4000u);
@@ -164,7 +164,7 @@ TEST_F(SequentialFileTest, AReadBeyondTheFaultTablesLimitFails) {
     EXPECT_EQ(file.Read(buffer.data(), 2000), 2000u) << "up to the limit every read succeeds";
     EXPECT_EQ(FailureText([&] { file.Read(buffer.data(), 1); }), "Stream read error");
 
-    platform::faults::FailOpen(path, EACCES);
+    testsupport::faults::FailOpen(path, EACCES);
     EXPECT_EQ(FailureText([&] { SequentialFile refused(path); }),
               "Cannot open file \"" + path + "\". Permission denied");
 }

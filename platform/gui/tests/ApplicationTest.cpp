@@ -20,6 +20,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/DialogSeam.h"
 #include "platform/gui/Form.h"
+#include "tests/support/FakeDialogs.h"
 
 using platform::Application;
 using testing::ElementsAre;
@@ -78,7 +79,7 @@ class ApplicationTest : public testing::Test {
     void SetUp() override { Application().Initialize(); }
     void TearDown() override { Application().DestroyForms(); }
 
-    platform::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 
@@ -94,7 +95,7 @@ TEST_F(ApplicationTest, AnErrorEscapingAHandlerIsReportedWithTheStopIconAndTheTi
               "Cannot open file \"/x/a.dat\". No such file or directory.");
     for (const auto& message : dialogs_.messages) {
         EXPECT_EQ(message.caption, Application().Title());
-        EXPECT_EQ(message.flags, platform::kMbIconStop);
+        EXPECT_EQ(message.icon, platform::MessageBoxIcon::Stop);
     }
     EXPECT_TRUE(after);
 }
@@ -139,7 +140,7 @@ TEST_F(ApplicationTest, ACloseRequestDuringAPumpingHandlerEndsTheProgramAfterThe
         QCoreApplication::postEvent(form, new QCloseEvent);
         Application().ProcessMessages();
         log.push_back(Application().Terminated() ? "pumped, end requested" : "pumped");
-        Application().MessageBox("done", "Information", platform::kMbIconInformation);
+        Application().MessageBox("done", "Information", platform::MessageBoxIcon::Information);
         log.push_back("handler returns");
     };
     dialogs_.onMessage = [&](const auto& message) {
@@ -155,11 +156,13 @@ TEST_F(ApplicationTest, ACloseRequestDuringAPumpingHandlerEndsTheProgramAfterThe
 }
 
 TEST_F(ApplicationTest, MessageBoxGoesThroughTheSeamWithTextCaptionAndFlags) {
-    EXPECT_EQ(Application().MessageBox("Founded *.asf: 3", "Information", 64), platform::kIdOk);
+    EXPECT_EQ(Application().MessageBox("Founded *.asf: 3", "Information",
+                                       platform::MessageBoxIcon::Information),
+              platform::kIdOk);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Founded *.asf: 3");
     EXPECT_EQ(dialogs_.messages[0].caption, "Information");
-    EXPECT_EQ(dialogs_.messages[0].flags, 64);
+    EXPECT_EQ(platform::FlagValue(dialogs_.messages[0].icon), 64);
 }
 
 struct IconEntry {

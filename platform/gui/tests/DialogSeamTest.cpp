@@ -20,7 +20,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/files/MessageBoxFlags.h"
+#include "platform/files/MessageBoxIcon.h"
 #include "platform/gui/DialogSeam.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -38,8 +38,9 @@ void WhenShown(std::function<void(Dialog&)> inspect) {
 
 struct IconCase {
     const char* name;
-    int flags;
-    QMessageBox::Icon icon;
+    platform::MessageBoxIcon icon;
+    int flagValue;  // the desktop's
+    QMessageBox::Icon qtIcon;
 };
 
 class RealMessageBoxTest : public testing::TestWithParam<IconCase> {};
@@ -50,7 +51,7 @@ TEST_P(RealMessageBoxTest, ShowsTheTextAsWrittenUnderItsCaptionWithOnlyAnOkButto
         EXPECT_EQ(box.windowTitle(), "Information");
         EXPECT_EQ(box.text(), "Founded *.asf: <3> & more");
         EXPECT_EQ(box.textFormat(), Qt::PlainText);
-        EXPECT_EQ(box.icon(), GetParam().icon);
+        EXPECT_EQ(box.icon(), GetParam().qtIcon);
         EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
         EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
         inspected = true;
@@ -58,20 +59,22 @@ TEST_P(RealMessageBoxTest, ShowsTheTextAsWrittenUnderItsCaptionWithOnlyAnOkButto
     });
 
     const int result = platform::Dialogs().ShowMessageBox(nullptr, "Founded *.asf: <3> & more",
-                                                          "Information", GetParam().flags);
+                                                          "Information", GetParam().icon);
 
     EXPECT_TRUE(inspected);
     EXPECT_EQ(result, platform::kIdOk);
+    EXPECT_EQ(platform::FlagValue(GetParam().icon), GetParam().flagValue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, RealMessageBoxTest,
-    testing::Values(IconCase{"OkOnly", platform::kMbOk, QMessageBox::NoIcon},
-                    IconCase{"Stop", platform::kMbIconStop, QMessageBox::Critical},
-                    IconCase{"Question", platform::kMbIconQuestion, QMessageBox::Question},
-                    IconCase{"Exclamation", platform::kMbIconExclamation, QMessageBox::Warning},
-                    IconCase{"Information", platform::kMbIconInformation,
-                             QMessageBox::Information}),
+    testing::Values(
+        IconCase{"OkOnly", platform::MessageBoxIcon::None, 0, QMessageBox::NoIcon},
+        IconCase{"Stop", platform::MessageBoxIcon::Stop, 16, QMessageBox::Critical},
+        IconCase{"Question", platform::MessageBoxIcon::Question, 32, QMessageBox::Question},
+        IconCase{"Exclamation", platform::MessageBoxIcon::Exclamation, 48, QMessageBox::Warning},
+        IconCase{"Information", platform::MessageBoxIcon::Information, 64,
+                 QMessageBox::Information}),
     [](const auto& row) { return std::string(row.param.name); });
 
 class RealOpenDialogTest : public testing::Test {
@@ -227,14 +230,14 @@ TEST(RealReportTest, ShowsItsTextWithTheDetailsOnRequest) {
     });
     platform::Dialogs().ShowReport(
         nullptr, {"Converted 0 of 12\nand 2 more", "a: failed\nb: failed\n", "Convert to Folder",
-                  platform::kMbIconExclamation});
+                  platform::MessageBoxIcon::Exclamation});
 
     WhenShown<QMessageBox>([](QMessageBox& box) {
         EXPECT_EQ(box.detailedText(), "");
         box.button(QMessageBox::Ok)->click();
     });
-    platform::Dialogs().ShowReport(
-        nullptr, {"Converted 3 of 3", "", "Convert to Folder", platform::kMbIconInformation});
+    platform::Dialogs().ShowReport(nullptr, {"Converted 3 of 3", "", "Convert to Folder",
+                                             platform::MessageBoxIcon::Information});
 }
 
 TEST(RealProgressDialogTest, StaysUpBesideTheWindowAndAsksForCancelUntilItIsDestroyed) {

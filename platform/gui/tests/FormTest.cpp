@@ -27,6 +27,7 @@
 #include "platform/gui/ListBox.h"
 #include "platform/gui/OpenDialog.h"
 #include "platform/gui/PopupMenu.h"
+#include "tests/support/FakeDialogs.h"
 
 using platform::Application;
 
@@ -37,7 +38,7 @@ class FormTest : public testing::Test {
     void SetUp() override { Application().Initialize(); }
     void TearDown() override { Application().DestroyForms(); }
 
-    platform::ScriptedDialogs dialogs_;
+    testsupport::FakeDialogs dialogs_;
     platform::ScopedDialogSeam seam_{dialogs_};
 };
 
@@ -224,7 +225,7 @@ TEST_F(FormTest, AFailingButtonHandlerIsReportedAndTheButtonStaysUsable) {
     EXPECT_EQ(calls, 2);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Stream read error.");
-    EXPECT_EQ(dialogs_.messages[0].flags, platform::kMbIconStop);
+    EXPECT_EQ(dialogs_.messages[0].icon, platform::MessageBoxIcon::Stop);
 }
 
 class ListBoxTest : public FormTest {

@@ -18,6 +18,7 @@
 #include "platform/gui/Label.h"
 #include "platform/gui/LinkLabel.h"
 #include "platform/gui/ReadOnlyEdit.h"
+#include "tests/support/FakeDesktop.h"
 
 namespace {
 
@@ -59,14 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
     RowName());
 
 TEST(OpenWithDesktopTest, BlankTargetNeverReachesTheDesktop) {
-    platform::ScriptedDesktop desktop;
+    testsupport::FakeDesktop desktop;
     platform::ScopedDesktopSeam seam(desktop);
     EXPECT_FALSE(platform::OpenWithDesktop(" "));
     EXPECT_TRUE(desktop.opened.empty());
 }
 
 TEST(OpenWithDesktopTest, GivesTheDesktopsAnswer) {
-    platform::ScriptedDesktop desktop;
+    testsupport::FakeDesktop desktop;
     platform::ScopedDesktopSeam seam(desktop);
     desktop.answers = {true, false};
     EXPECT_TRUE(platform::OpenWithDesktop("www.example.org"));
@@ -89,7 +90,7 @@ class LinkLabelTest : public ::testing::Test {
         return link_->palette().color(QPalette::Active, QPalette::Highlight);
     }
 
-    platform::ScriptedDesktop desktop_;
+    testsupport::FakeDesktop desktop_;
     platform::ScopedDesktopSeam seam_{desktop_};
     QWidget window_;
     platform::TLinkLabel* link_ = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/system/Sound.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/HeldByOtherProcess.h"
+#include "tests/support/PauseAndSound.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/WaitUntil.h"
 
@@ -53,11 +54,8 @@ class SoundTest : public ::testing::Test {
         const char* driver = ::getenv("SDL_AUDIODRIVER");
         savedDriver_ = driver != nullptr ? std::optional<std::string>(driver) : std::nullopt;
         UseDriver("dummy");
-        platform::SetSoundObserverForTesting(
-            [this](const platform::SoundRecord& record) { records_.push_back(record); });
     }
     void TearDown() override {
-        platform::SetSoundObserverForTesting({});
         platform::CloseSoundService();
         if (savedDriver_) {
             ::setenv("SDL_AUDIODRIVER", savedDriver_->c_str(), 1);
@@ -76,6 +74,8 @@ class SoundTest : public ::testing::Test {
 
     std::optional<std::string> savedDriver_;
     std::vector<platform::SoundRecord> records_;
+    testsupport::SoundRequestWatch watch_{
+        [this](const platform::SoundRecord& record) { records_.push_back(record); }};
     testsupport::ScratchDirectory dir_;
 };
 
@@ -171,6 +171,14 @@ TEST_F(SoundTest, StopIsAlwaysCarriedOut) {
     EXPECT_EQ(records_[0].outcome, SoundOutcome::Stopped);
     EXPECT_FALSE(records_[0].name.has_value());
     EXPECT_EQ(records_[2].outcome, SoundOutcome::Stopped);
+
+    // The stop by its own name is the same request.
+    platform::PlaySound(path.c_str(), platform::kSoundAsync);
+    platform::StopSound();
+    ASSERT_EQ(records_.size(), 5u);
+    EXPECT_EQ(records_[4].outcome, SoundOutcome::Stopped);
+    EXPECT_FALSE(records_[4].name.has_value());
+    EXPECT_FALSE(platform::CurrentSoundPosition());
 }
 
 TEST_F(SoundTest, WithoutADeviceNothingPlaysNothingFailsAndTheReasonIsGiven) {
@@ -282,7 +290,7 @@ TEST_F(PlayedBytesTest, ThePositionOfAFileGrowsFromTheStartAndIsGoneWhenItStopsO
 TEST_F(SoundTest, TestsMoveTheSoundAlongThroughThePlayedTimeAndItEndsAtItsLength) {
     using std::chrono::milliseconds;
     milliseconds played(0);
-    platform::SetSoundPlayedTimeForTesting([&] { return played; });
+    std::optional<testsupport::ReplacedSoundClock> clock(std::in_place, [&] { return played; });
     testsupport::WriteFile(dir_ / "a.wav", PcmWav(8, 1, 8000, Ramp(83000)));
     platform::PlaySound((dir_ / "a.wav").c_str(), platform::kSoundAsync);
 
@@ -290,7 +298,7 @@ TEST_F(SoundTest, TestsMoveTheSoundAlongThroughThePlayedTimeAndItEndsAtItsLength
     const auto position = platform::CurrentSoundPosition();
     played = milliseconds(10375);
     const auto end = platform::CurrentSoundPosition();
-    platform::SetSoundPlayedTimeForTesting({});
+    clock.reset();
 
     ASSERT_TRUE(position);
     EXPECT_EQ(position->played, milliseconds(2500));

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
-// Fault injection for the file routines, so that tests can make an open, a read or a write fail
-// even when they run as root (where a file without read permission still opens). A fault is
-// keyed by the path exactly as the caller passes it to the file routines and stays in place
-// until it is cleared. Faults live in one process-wide table; the file routines consult it on
-// every open, so a fault costs nothing when none is set beyond one lookup in an empty table.
-namespace platform::faults {
+// Faults of the file routines at will, so that a test can make an open, a read or a write fail
+// even when it runs as root (where a file without read permission still opens). A fault is keyed
+// by the path exactly as the caller passes it to the file routines and stays in place until it
+// is cleared. The faults live in one table, which is installed as the file fault seam
+// (platform/files/FileFaultSeam.h) while it holds any.
+namespace testsupport::faults {
 
 // Every open of path (for reading or for creating) fails with errnum, as if the system had
 // refused it: LoadFromFile, LoadRangeFromFile and SequentialFile throw FileOpenError, SaveToFile
@@ -24,6 +24,10 @@ void FailReadAfter(const std::string& path, std::int64_t bytes);
 // ENOSPC, so SaveToFile throws StreamWriteError with those bytes in the file.
 void FailWriteAfter(const std::string& path, std::int64_t bytes);
 
+// DirectoryIsWritable answers false for directory (spelled as the caller spells it), as for a
+// user without write permission there.
+void RefuseNewFilesIn(const std::string& directory);
+
 // Removes every fault.
 void ClearAll();
 
@@ -36,10 +40,4 @@ class ScopedClear {
     ScopedClear& operator=(const ScopedClear&) = delete;
 };
 
-// What the file routines ask. Each returns the injected value, or the "none" value
-// (0 for OpenErrorFor, -1 for the limits) when no fault is set for path.
-int OpenErrorFor(const std::string& path);
-std::int64_t ReadLimitFor(const std::string& path);
-std::int64_t WriteLimitFor(const std::string& path);
-
-}  // namespace platform::faults
+}  // namespace testsupport::faults

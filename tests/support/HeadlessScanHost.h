@@ -9,14 +9,14 @@
 #include "catalogue/ScanHost.h"
 #include "platform/files/ProgressModel.h"
 
-namespace catalogue {
+namespace testsupport {
 
 // A ScanHost without a window, for the load run, the fuzz targets and the tests.
 // The file dialog answers chosenPath, or reports a cancel when confirms is false; the status
 // text, the rows and the messages are kept; the progress range is checked as the window's
 // progress indicator checks it. At each of the scan's pumps, where a window would handle its
 // events, onPump runs when it is set.
-class HeadlessScanHost : public ScanHost {
+class HeadlessScanHost : public catalogue::ScanHost {
   public:
     explicit HeadlessScanHost(std::string path = "", bool confirm = true)
         : chosenPath(std::move(path)), confirms(confirm) {}
@@ -40,7 +40,8 @@ class HeadlessScanHost : public ScanHost {
         }
     }
 
-    void ShowMessage(const std::string& text, const std::string&, int) override {
+    void ShowMessage(const std::string& text, const std::string&,
+                     platform::MessageBoxIcon) override {
         messages.push_back(text);
     }
 
@@ -54,4 +55,4 @@ class HeadlessScanHost : public ScanHost {
     platform::ProgressModel progress;
 };
 
-}  // namespace catalogue
+}  // namespace testsupport
