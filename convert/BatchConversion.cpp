@@ -1,12 +1,14 @@
 #include "convert/BatchConversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
 #include "convert/ConverterFailure.h"
 #include "convert/ConverterLaunch.h"
 #include "platform/files/Errors.h"
+#include "platform/files/Leftovers.h"
 #include "platform/system/ParameterText.h"
 #include "platform/system/ThisProcess.h"
 #include "sx/program/TemporaryFile.h"
@@ -17,6 +19,17 @@ namespace {
 
 constexpr unsigned kPrivateFolderMode = 0700;
 constexpr unsigned kSharedFolderMode = 0777;
+constexpr unsigned kNewFileMode = 0666;
+
+// The batch's own folder for the streams' copies, under the temporary parent, and its own files
+// beside the outputs, which the converters write and the batch moves onto the outputs' names.
+// Both names carry the process's id, so that a later batch removes what one that was killed
+// outright left behind.
+constexpr std::string_view kFolderPrefix = "kestrin-batch-";
+constexpr std::string_view kOwnOutputPrefix = ".kestrin-batch-";
+// Attempts at a free name for an own output; the names of one process never clash but with a
+// leftover of an ended process of the same id.
+constexpr int kNameAttempts = 100;
 
 bool IsSettled(RowOutcome outcome) {
     return outcome != RowOutcome::Waiting && outcome != RowOutcome::Running;
@@ -28,17 +41,43 @@ bool IsSettled(RowOutcome outcome) {
 struct BatchConversion::Run {
     std::size_t row = 0;
     std::string input;
-    std::optional<platform::FileVersion> older;  // what stood at the output before the run
+    // What the converter writes: an empty file that the batch made for it beside the output,
+    // moved onto the output's name once written; or, where a pipe or a device stands at that
+    // name, the name itself, which the converter writes into and never replaces.
+    std::string target;
+    std::optional<platform::FileVersion> before;  // the target's version before the converter ran
     std::unique_ptr<platform::ChildProcess> converter;
     bool killed = false;  // asked to end by a cancel
 };
+
+namespace {
+
+// The converter's messages name the file it was given; the user knows the row's output.
+std::string NamingTheOutput(std::string text, const std::string& target,
+                            const std::string& output) {
+    const std::string given = "\"" + target + "\"";
+    for (std::size_t at = text.find(given); at != std::string::npos;
+         at = text.find(given, at + output.size() + 2)) {
+        text.replace(at, given.size(), "\"" + output + "\"");
+    }
+    return text;
+}
+
+// Where a pipe or a device (or anything else that the converter would not replace) stands at
+// the output name, the converter gets that name itself, as the convert command gives it.
+bool WrittenInPlace(const std::string& output) {
+    const platform::FileKind kind = platform::KindOfFile(output);
+    return kind != platform::FileKind::Regular && kind != platform::FileKind::Unknown;
+}
+
+}  // namespace
 
 unsigned DefaultParallelRuns() {
     return platform::ProcessorCount();
 }
 
 std::string BatchOutputPath(const std::string& folder, const BatchRow& row) {
-    return platform::WithTrailingSlash(folder) + row.name + ".wav";
+    return platform::WithTrailingSlash(folder) + row.name + kOutputExtension;
 }
 
 std::vector<std::size_t> ExistingOutputs(const std::string& folder,
@@ -59,6 +98,7 @@ BatchConversion::BatchConversion(BatchSettings settings)
       started_(std::chrono::steady_clock::now()) {
     settings_.parallelRuns = std::max(1U, settings_.parallelRuns);
     platform::ForceDirectories(settings_.outputFolder, kSharedFolderMode);
+    platform::RemoveLeftovers(settings_.outputFolder, kOwnOutputPrefix);
     outputs_.reserve(settings_.rows.size());
     for (std::size_t i = 0; i < settings_.rows.size(); ++i) {
         outputs_.push_back(BatchOutputPath(settings_.outputFolder, settings_.rows[i]));
@@ -72,7 +112,9 @@ BatchConversion::BatchConversion(BatchSettings settings)
     // batch and no player: the streams' files need no names of their own beyond the row.
     const std::string parent = platform::WithTrailingSlash(settings_.temporaryParent);
     platform::ForceDirectories(parent, kPrivateFolderMode);
-    temporaryFolder_ = platform::MakeUniqueFolder(parent + "kestrin-batch-");
+    platform::RemoveLeftovers(parent, kFolderPrefix);
+    temporaryFolder_ =
+        platform::MakeUniqueFolder(parent + platform::LeftoverName(kFolderPrefix, "-"));
 }
 
 BatchConversion::~BatchConversion() {
@@ -178,14 +220,39 @@ std::unique_ptr<BatchConversion::Run> BatchConversion::PrepareRun() {
     return nullptr;
 }
 
+std::string BatchConversion::MakeOwnOutput(const std::string& output) {
+    const std::string folder = platform::ExtractFilePath(output);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+        const std::string path =
+            folder + platform::LeftoverName(kOwnOutputPrefix,
+                                            "-" + std::to_string(++ownOutputs_) + kOutputExtension);
+        try {
+            platform::CreateNewFile(path, kNewFileMode);
+            return path;
+        } catch (const platform::FileCreateError& failure) {
+            error = failure.SystemError();
+        }
+    }
+    throw platform::FileCreateError(output, error);
+}
+
 void BatchConversion::Launch(std::unique_ptr<Run> run) {
     const std::string& output = outputs_[run->row];
-    run->older = platform::FileVersionOf(output);
+    try {
+        run->target = WrittenInPlace(output) ? output : MakeOwnOutput(output);
+    } catch (const platform::FileCreateError& error) {
+        platform::DeleteFile(run->input);
+        Settle(run->row, {RowOutcome::Failed, error.what()});
+        return;
+    }
+    run->before = platform::FileVersionOf(run->target);
     // The converter's own argument form, as the convert command starts it: full paths.
     run->converter = std::make_unique<platform::ChildProcess>(
         settings_.converterPath,
-        platform::SplitCommandLine(ConverterParameters(run->input, output)), std::nullopt);
+        platform::SplitCommandLine(ConverterParameters(run->input, run->target)), std::nullopt);
     if (!run->converter->Started()) {
+        DeleteOwnOutput(*run);
         platform::DeleteFile(run->input);
         Settle(run->row,
                {RowOutcome::Failed, ConverterFailure(*run->converter, run->input, output)});
@@ -225,25 +292,52 @@ bool BatchConversion::Advance() {
 void BatchConversion::Finish(Run& run) {
     const std::string& output = outputs_[run.row];
     const std::optional<platform::ProcessEnd>& end = run.converter->End();
-    const std::optional<platform::FileVersion> now = platform::FileVersionOf(output);
-    const bool written = now && now != run.older;
+    const bool own = run.target != output;
+    // Into a pipe or a device the converter writes nothing that could be looked at afterwards.
+    const bool written = !own || platform::FileVersionOf(run.target) != run.before;
     if (end && end->Succeeded() && written) {
-        Settle(run.row,
-               {RowOutcome::Converted, ConverterMessage(run.converter->ErrorText(), run.input)});
+        RowResult result{RowOutcome::Converted,
+                         ConverterMessage(run.converter->ErrorText(), run.input)};
+        if (own) {
+            result = MoveIntoPlace(run, std::move(result));
+        }
+        Settle(run.row, std::move(result));
+    } else if (run.killed) {
+        Settle(run.row, {RowOutcome::Cancelled, ""});
     } else {
-        if (run.killed) {
-            Settle(run.row, {RowOutcome::Cancelled, ""});
-        } else {
-            Settle(run.row,
-                   {RowOutcome::Failed, ConverterFailure(*run.converter, run.input, output)});
-        }
-        // Nothing stood there before the run: what stands there now is a converter's
-        // unfinished output, never the user's file.
-        if (!run.older && now) {
-            platform::DeleteFile(output);
-        }
+        Settle(run.row, {RowOutcome::Failed,
+                         NamingTheOutput(ConverterFailure(*run.converter, run.input, output),
+                                         run.target, output)});
     }
+    // Only the batch's own file is ever removed, never what stands at the output's name: that
+    // may be another program's (or another batch's) finished file by now.
+    DeleteOwnOutput(run);
     platform::DeleteFile(run.input);
+}
+
+RowResult BatchConversion::MoveIntoPlace(Run& run, RowResult converted) {
+    const std::string& output = outputs_[run.row];
+    // Skipping existing outputs holds to the end: one that appeared while the converter ran
+    // (another program's, the user's) stays, and the row counts as skipped.
+    const platform::ExistingTarget existing =
+        settings_.existing == ExistingOutputChoice::SkipExisting
+            ? platform::ExistingTarget::Keep
+            : platform::ExistingTarget::Replace;
+    try {
+        if (!platform::MoveIntoPlace(run.target, output, existing)) {
+            return {RowOutcome::Skipped, ""};
+        }
+    } catch (const platform::FileCreateError& error) {
+        return {RowOutcome::Failed, error.what()};
+    }
+    run.target.clear();
+    return converted;
+}
+
+void BatchConversion::DeleteOwnOutput(Run& run) {
+    if (!run.target.empty() && run.target != outputs_[run.row]) {
+        platform::DeleteFile(run.target);
+    }
 }
 
 void BatchConversion::Settle(std::size_t row, RowResult result) {

@@ -43,6 +43,9 @@ struct BatchSettings {
 // The number of processors this process may run on, at least 1: the default bound of a batch.
 unsigned DefaultParallelRuns();
 
+// What the outputs' names end in.
+inline constexpr const char* kOutputExtension = ".wav";
+
 // The output of row in folder: <folder>/<row name>.wav.
 std::string BatchOutputPath(const std::string& folder, const BatchRow& row);
 
@@ -89,11 +92,14 @@ struct BatchProgress {
 // holds the copies of at most parallelRuns + 1 streams at once: those being converted, and the
 // next one, copied while they run.
 //
-// The converter writes each output itself. sx.exe writes to a temporary file beside it and
-// puts it in place only when it is complete, and removes that file when it is asked to end;
-// the batch adds that an output it finds after a failed or cancelled run is removed when there
-// was none before the run (a converter that writes in place left it), and that temporary files
-// of the converter that it had to kill outright are removed as well.
+// Each converter writes a new empty file that the batch makes for it beside the output (the
+// batch's own, named after this process), and only once the converter has written it and ended
+// well does the batch move it onto the output's name: without overwriting, a file that appeared
+// there meanwhile is never replaced (the row counts as skipped). A failed or cancelled run removes
+// that own file, and nothing else: whatever stands at the output's name is left alone, however it
+// got there. Where a pipe or a device stands at the output's name, the converter writes into it.
+// Temporary files of converters that the batch had to kill outright are removed, and so are the
+// batch's own files and folders that a batch killed outright left behind.
 class BatchConversion {
   public:
     // Opens the container, creates the output folder when missing and makes the batch's own
@@ -138,6 +144,9 @@ class BatchConversion {
     // the ended ones' rows; true when any had ended.
     bool Advance();
     void Finish(Run& run);
+    std::string MakeOwnOutput(const std::string& output);
+    RowResult MoveIntoPlace(Run& run, RowResult converted);
+    void DeleteOwnOutput(Run& run);
     void Settle(std::size_t row, RowResult result);
     void KillStragglers();
     void RemoveTemporaryFolder();
@@ -155,6 +164,7 @@ class BatchConversion {
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point cancelTime_;
     bool killedOutright_ = false;
+    std::uint64_t ownOutputs_ = 0;  // own outputs made so far, which number their names
 };
 
 }  // namespace convert

@@ -4,6 +4,7 @@
 #include "convert/BatchConversion.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -59,6 +60,17 @@ class BatchConversionTest : public ::testing::Test {
 
     std::string Output(std::size_t row) const { return outputFolder_ + rows_[row].name + ".wav"; }
 
+    // How many files in the output folder the converters have begun to write.
+    std::size_t OutputsBegun() const {
+        std::size_t count = 0;
+        if (testsupport::Exists(outputFolder_)) {
+            for (const std::string& name : testsupport::DirectoryEntries(outputFolder_)) {
+                count += std::filesystem::file_size(outputFolder_ + name) > 0 ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
     testsupport::ScratchDirectory scratch_;
     const testsupport::ScratchDirectory programFolder_{scratch_.Path()};
     const std::string containerPath_ = scratch_ / "box.dat";
@@ -86,14 +98,16 @@ TEST_F(BatchConversionTest, ConvertsEveryStreamIntoTheFolderAndLeavesNoTemporary
     EXPECT_EQ(progress.total, 5U);
     EXPECT_EQ(progress.converted, 5U);
     EXPECT_TRUE(progress.running.empty());
-    // Each converter got its own input in the batch's folder, and the output by its full path.
+    // Each converter got its own input in the batch's folder, and by its full path a file of the
+    // batch's own beside the outputs, which existed already (the batch made it, empty).
     const std::vector<testsupport::StandIn::Run> runs = standIn.Runs();
     ASSERT_EQ(runs.size(), 5U);
     for (const testsupport::StandIn::Run& run : runs) {
         ASSERT_EQ(run.arguments.size(), 3U);
         EXPECT_EQ(run.arguments[0], "-wave");
         EXPECT_EQ(run.arguments[1].rfind(temporaryParent_ + "kestrin-batch-", 0), 0U);
-        EXPECT_EQ(run.arguments[2].rfind("-=" + outputFolder_ + "box.dat", 0), 0U);
+        EXPECT_EQ(run.arguments[2].rfind("-=" + outputFolder_ + ".kestrin-batch-", 0), 0U);
+        EXPECT_TRUE(run.outputExisted);
     }
     EXPECT_EQ(testsupport::DirectoryEntries(temporaryParent_), std::vector<std::string>{});
     EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_).size(), 5U);
@@ -199,7 +213,7 @@ TEST_F(BatchConversionTest, CancelEndsTheRunningConvertersAndLeavesNoPartialFile
     // Both held stand-ins have written the start of their outputs.
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         batch.Step(std::chrono::milliseconds(10));
-        return testsupport::Exists(Output(0)) && testsupport::Exists(Output(1)) &&
+        return OutputsBegun() == 2 &&
                testsupport::RecordedPids(programFolder_ / "standin.pid").size() == 2;
     }));
     batch.Cancel();
@@ -224,7 +238,7 @@ TEST_F(BatchConversionTest, CancelKillsAConverterThatWillNotEnd) {
     BatchConversion batch(Settings(1));
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         batch.Step(std::chrono::milliseconds(10));
-        return testsupport::Exists(Output(0));
+        return OutputsBegun() == 1;
     }));
     batch.Cancel();
     RunToEnd(batch);
@@ -233,6 +247,61 @@ TEST_F(BatchConversionTest, CancelKillsAConverterThatWillNotEnd) {
     EXPECT_TRUE(standIn.Ended());
     EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_), std::vector<std::string>{});
     EXPECT_EQ(testsupport::DirectoryEntries(temporaryParent_), std::vector<std::string>{});
+}
+
+// Another program puts a finished file at a row's output name while the row's converter runs
+// (a second batch into the same folder, the user). Whatever becomes of the converter, that file
+// is never removed, and it is replaced only when overwriting was chosen.
+TEST_F(BatchConversionTest, AFileThatAppearsAtTheOutputWhileItsConverterRunsIsNeverLost) {
+    const testsupport::StandIn standIn(programFolder_.Path(), "slow");
+    MakeContainer({"a"});
+    const std::string theirs = "another run's finished file";
+    struct Case {
+        const char* name;
+        ExistingOutputChoice choice;
+        bool converterKilled;
+        RowOutcome outcome;
+        std::string reason;
+        bool replaced;
+    };
+    const std::vector<Case> cases{
+        {"converter killed", ExistingOutputChoice::SkipExisting, true, RowOutcome::Failed,
+         "sx.exe crashed (Killed, signal 9)", false},
+        {"converter killed, overwriting", ExistingOutputChoice::OverwriteAll, true,
+         RowOutcome::Failed, "sx.exe crashed (Killed, signal 9)", false},
+        {"converter done, skipping existing", ExistingOutputChoice::SkipExisting, false,
+         RowOutcome::Skipped, "", false},
+        {"converter done, overwriting", ExistingOutputChoice::OverwriteAll, false,
+         RowOutcome::Converted, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(programFolder_ / "standin.pid");
+        std::filesystem::remove(programFolder_ / "standin.release");
+        std::filesystem::remove_all(outputFolder_);
+        BatchConversion batch(Settings(1, c.choice));
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            batch.Step(std::chrono::milliseconds(10));
+            return OutputsBegun() == 1;
+        }));
+        testsupport::WriteFile(Output(0), theirs);
+        if (c.converterKilled) {
+            const std::vector<pid_t> pids =
+                testsupport::RecordedPids(programFolder_ / "standin.pid");
+            ASSERT_EQ(pids.size(), 1U);
+            ::kill(pids[0], SIGKILL);
+        } else {
+            standIn.Release();
+        }
+        RunToEnd(batch);
+
+        EXPECT_EQ(batch.Results()[0].outcome, c.outcome);
+        EXPECT_EQ(batch.Results()[0].reason, c.reason);
+        EXPECT_EQ(ReadFile(Output(0)),
+                  c.replaced ? testsupport::StandInWavFor(streams_[0]) : theirs);
+        EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_),
+                  std::vector<std::string>{rows_[0].name + ".wav"});
+    }
 }
 
 TEST_F(BatchConversionTest, ABatchDestroyedMidwayEndsItsConvertersAndRemovesItsFiles) {
