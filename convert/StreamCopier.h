@@ -10,8 +10,9 @@
 namespace convert {
 
 // Copies streams of one container into files of their own, piece by piece through one buffer
-// of a fixed size, so that neither the container nor a whole stream is ever held in memory.
-// The container stays open for as long as the copier lives.
+// of a fixed size, so that neither the container nor a whole stream is ever held in memory; the
+// container's holes stay holes in the copies (platform::RangeCopy). The container stays open for
+// as long as the copier lives.
 class StreamCopier {
   public:
     // Opens the container; throws platform::FileOpenError.
@@ -27,9 +28,6 @@ class StreamCopier {
                 const std::function<bool()>& stop = {});
 
   private:
-    void CopyPieces(const platform::FileHandle& target, std::int64_t start, std::int64_t end,
-                    const std::function<bool()>& stop, bool& stopped);
-
     platform::FileHandle container_;
     std::vector<std::uint8_t> buffer_;
 };

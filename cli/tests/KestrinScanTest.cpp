@@ -203,6 +203,23 @@ TEST_F(KestrinScanTest, ExtractWritesEachStreamAndSkipsExistingFilesUnlessToldTo
     EXPECT_EQ(DirectoryEntries(folder).size(), 3U);
 }
 
+// A container of 8 KiB of data whose one stream spans a hole of 1 GiB: the extracted file has
+// the stream's length and takes no more room on the disk than its data.
+TEST_F(KestrinScanTest, ExtractCopiesAHoleAsAHole) {
+    constexpr std::int64_t kHoleBytes = std::int64_t{1} << 30;
+    const std::string sparse = scratch_ / "sparse.dat";
+    testsupport::WriteSparseFile(sparse, 4096 + kHoleBytes + 4096,
+                                 {{0, "SCHl" + std::string(4092, 'h')},
+                                  {4096 + kHoleBytes, std::string(4091, 't') + "SCEl\x08"}});
+    const std::string folder = scratch_ / "raw";
+    const Outcome outcome = Run({"--extract", folder, sparse});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    const std::string copy = folder + "/sparse.dat1.asf";
+    EXPECT_EQ(std::filesystem::file_size(copy), static_cast<std::uintmax_t>(kHoleBytes + 8192));
+    EXPECT_LT(testsupport::AllocatedBytes(copy), 1 << 20);
+}
+
 TEST_F(KestrinScanTest, WavConvertsEveryStreamAndListsEachFailureWithItsReason) {
     InstallRealConverter();
     const std::string folder = scratch_ / "wav";
