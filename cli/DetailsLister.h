@@ -7,10 +7,11 @@ namespace cli {
 
 // Scans the container at path and writes one line per stream to out as it is found: the row
 // name, start, end, codec name, channels, sample rate and samples, tab-separated, read from the
-// stream's header with the converter's header parser. Where the header does not tell (it
-// cannot be parsed, or gives no sample count) the column holds "-"; for a header that cannot
-// be parsed, err gets "kestrin-scan: <row name>: header not readable: <reason>". Returns 1
-// after writing the failure's text to err when the container cannot be read, else 0.
+// stream's header with the converter's header parser, from the file that the scan has open.
+// Where the header does not tell (it cannot be parsed, or gives no sample count) the column
+// holds "-"; for a header that cannot be parsed, err gets "kestrin-scan: <row name>: header not
+// readable: <reason>". Row names are printed as Printable makes them. Returns 1 after writing
+// the failure's line (ContainerFailureLine) to err when the container cannot be read, else 0.
 int ListDetails(const std::string& path, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <span>
 
+#include "platform/files/FileHandle.h"
 #include "platform/files/Streams.h"
 #include "sx/CodecTable.h"
 #include "sx/HeaderParser.h"
@@ -17,13 +19,8 @@ namespace {
 // read almost always does.
 constexpr std::uint64_t kFirstReadBytes = 4096;
 
-platform::MemoryStream ReadHead(const std::string& containerPath, std::uint64_t start,
-                                std::uint64_t length) {
-    platform::MemoryStream head;
-    head.LoadRangeFromFile(containerPath, static_cast<std::int64_t>(start),
-                           static_cast<std::int64_t>(length));
-    return head;
-}
+// Reads length bytes of the container from start.
+using HeadReader = std::function<platform::MemoryStream(std::uint64_t start, std::uint64_t length)>;
 
 sx::HeaderResult Parse(const platform::MemoryStream& head) {
     return sx::ParseHeader(
@@ -48,10 +45,7 @@ std::string Hex(std::uint32_t value) {
     return text;
 }
 
-}  // namespace
-
-StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t start,
-                                std::uint64_t end) {
+StreamDetails ReadDetails(const HeadReader& readHead, std::uint64_t start, std::uint64_t end) {
     StreamDetails details;
     details.start = start;
     if (end < start) {
@@ -61,15 +55,14 @@ StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t 
     details.sizeBytes = end - start;
 
     platform::MemoryStream head =
-        ReadHead(containerPath, start, std::min<std::uint64_t>(details.sizeBytes, kFirstReadBytes));
+        readHead(start, std::min<std::uint64_t>(details.sizeBytes, kFirstReadBytes));
     sx::HeaderResult header = Parse(head);
     if (header.problem.status == sx::Status::HeaderCut && head.Size() >= 8) {
         // The block is larger than the first read. The parser has checked its size field
         // against the largest block by now, so reading that many bytes reads the whole of it.
         const std::uint64_t blockBytes = BlockSize(head.Data());
         if (blockBytes > static_cast<std::uint64_t>(head.Size())) {
-            head = ReadHead(containerPath, start,
-                            std::min<std::uint64_t>(details.sizeBytes, blockBytes));
+            head = readHead(start, std::min<std::uint64_t>(details.sizeBytes, blockBytes));
             header = Parse(head);
         }
     }
@@ -84,6 +77,32 @@ StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t 
     details.sampleRate = header.info.sampleRate;
     details.samples = header.info.totalSamples;
     return details;
+}
+
+}  // namespace
+
+StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t start,
+                                std::uint64_t end) {
+    return ReadDetails(
+        [&](std::uint64_t from, std::uint64_t length) {
+            platform::MemoryStream head;
+            head.LoadRangeFromFile(containerPath, static_cast<std::int64_t>(from),
+                                   static_cast<std::int64_t>(length));
+            return head;
+        },
+        start, end);
+}
+
+StreamDetails ReadStreamDetails(const platform::FileHandle& container, std::uint64_t start,
+                                std::uint64_t end) {
+    return ReadDetails(
+        [&](std::uint64_t from, std::uint64_t length) {
+            platform::MemoryStream head;
+            head.LoadRange(container, static_cast<std::int64_t>(from),
+                           static_cast<std::int64_t>(length));
+            return head;
+        },
+        start, end);
 }
 
 std::string FormatLength(std::uint64_t samples, std::uint32_t rate) {

@@ -28,6 +28,28 @@ using convert::ExistingOutputChoice;
 using convert::RowOutcome;
 using testsupport::ReadFile;
 
+// A source of kRows rows of the one stream, row1, row2..., that counts what it has given.
+class CountedRows final : public convert::BatchRowSource {
+  public:
+    static constexpr std::size_t kRows = 100;
+
+    explicit CountedRows(const BatchRow& row) : row_(row) {}
+    bool Next(BatchRow& row) override {
+        if (given >= kRows) {
+            return false;
+        }
+        row = row_;
+        row.name = "row" + std::to_string(++given);
+        return true;
+    }
+    bool Ended() const override { return given >= kRows; }
+
+    std::size_t given = 0;
+
+  private:
+    BatchRow row_;
+};
+
 class BatchConversionTest : public ::testing::Test {
   protected:
     // Writes a container of these streams, with filler before, between and after them, and
@@ -304,6 +326,43 @@ TEST_F(BatchConversionTest, AFileThatAppearsAtTheOutputWhileItsConverterRunsIsNe
     }
 }
 
+// Rows from a source that has a hundred and counts what it gives: the batch takes a row only
+// when a place comes free (the running converters, and one more whose stream is copied), starts
+// the first converter before the source has given the rest, and keeps no row once it is told.
+TEST_F(BatchConversionTest, TakesRowsFromASourceOnlyAsPlacesComeFree) {
+    const testsupport::StandIn standIn(programFolder_.Path(), "slow");
+    MakeContainer({"only stream"});
+    auto source = std::make_unique<CountedRows>(rows_[0]);
+    const CountedRows& counted = *source;
+    BatchConversion batch(Settings(2), std::move(source));
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        batch.Step(std::chrono::milliseconds(10));
+        return testsupport::RecordedPids(programFolder_ / "standin.pid").size() == 2;
+    }));
+    for (int i = 0; i < 5; ++i) {
+        batch.Step(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(counted.given, 3U);
+    EXPECT_EQ(batch.Progress().total, 3U);
+    EXPECT_FALSE(batch.Progress().allFound);
+    EXPECT_TRUE(batch.Results().empty());
+
+    standIn.Release();
+    std::size_t told = 0;
+    while (batch.Step(std::chrono::milliseconds(50))) {
+        for (const convert::SettledRow& settled : batch.TakeSettled()) {
+            EXPECT_EQ(settled.row.name, "row" + std::to_string(settled.index + 1));
+            EXPECT_EQ(settled.result.outcome, RowOutcome::Converted);
+            ++told;
+        }
+    }
+    told += batch.TakeSettled().size();
+    EXPECT_EQ(told, CountedRows::kRows);
+    EXPECT_EQ(batch.Progress().converted, CountedRows::kRows);
+    EXPECT_TRUE(batch.Progress().allFound);
+    EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_).size(), CountedRows::kRows);
+}
+
 TEST_F(BatchConversionTest, ABatchDestroyedMidwayEndsItsConvertersAndRemovesItsFiles) {
     const testsupport::StandIn standIn(programFolder_.Path(), "slow");
     MakeContainer({"a", "b", "c"});
@@ -350,8 +409,11 @@ TEST_F(BatchConversionTest, ExistingOutputsAreToldBeforehandAndSkippedOrOverwrit
         std::vector<std::size_t> settled;
         for (bool more = true; more;) {
             more = batch.Step(std::chrono::milliseconds(50));
-            const std::vector<std::size_t> taken = batch.TakeSettled();
-            settled.insert(settled.end(), taken.begin(), taken.end());
+            for (const convert::SettledRow& taken : batch.TakeSettled()) {
+                settled.push_back(taken.index);
+                EXPECT_EQ(taken.row.name, rows_[taken.index].name);
+                EXPECT_EQ(taken.output, Output(taken.index));
+            }
         }
         // Every row is told once, the skipped ones first.
         std::vector<std::size_t> sorted = settled;

@@ -123,13 +123,23 @@ void SetProgramDirectoryForTesting(const std::string& dir) {
 }
 
 bool DirectoryIsWritable(const std::string& directory) {
+    return DirectoryWriteError(directory) == 0;
+}
+
+int DirectoryWriteError(const std::string& directory) {
     if (!UnwritableDirectoryOverride().empty() && directory == UnwritableDirectoryOverride()) {
-        return false;
+        return EACCES;
+    }
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return ENOTDIR;
     }
     // Creating a file needs write and search permission on the directory; the effective ids
     // decide, as they do for the creation itself. A read-only file system answers EROFS.
-    return IsDirectory(directory) &&
-           ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 void SetUnwritableDirectoryForTesting(const std::string& directory) {

@@ -75,9 +75,14 @@ void SetProgramDirectoryForTesting(const std::string& dir);
 // names no directory. Never throws.
 bool DirectoryIsWritable(const std::string& directory);
 
-// Makes DirectoryIsWritable answer false for directory (spelled as the caller spells it), as
-// for a user without write permission there; an empty directory restores the real answer.
-// Tests need it because they run as root in CI, and root may write into any folder.
+// Why this process may not create files in directory at this moment, as an errno value (EACCES,
+// EROFS, ENOTDIR, ENOENT...), or 0 when it may. Never throws.
+int DirectoryWriteError(const std::string& directory);
+
+// Makes DirectoryIsWritable answer false for directory (spelled as the caller spells it), and
+// DirectoryWriteError EACCES, as for a user without write permission there; an empty directory
+// restores the real answer. Tests need it because they run as root in CI, and root may write into
+// any folder.
 void SetUnwritableDirectoryForTesting(const std::string& directory);
 
 // Creates directory and every missing folder above it, each with the permission bits mode

@@ -59,8 +59,8 @@ bool RangeCopy::ReadPiece() {
         throw StreamReadError();
     }
     while (pieceBytes_ < ask) {
-        const ssize_t got = ::pread(source_.Get(), buffer_.data() + pieceBytes_,
-                                    ask - pieceBytes_, at_ + static_cast<off_t>(pieceBytes_));
+        const ssize_t got = ::pread(source_.Get(), buffer_.data() + pieceBytes_, ask - pieceBytes_,
+                                    at_ + static_cast<off_t>(pieceBytes_));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -87,9 +87,8 @@ void RangeCopy::WritePiece(const FileHandle& target) {
                 throw StreamWriteError(ENOSPC);
             }
         }
-        const ssize_t written =
-            ::pwrite(target.Get(), buffer_.data() + done, ask,
-                     pieceAt_ - start_ + static_cast<off_t>(done));
+        const ssize_t written = ::pwrite(target.Get(), buffer_.data() + done, ask,
+                                         pieceAt_ - start_ + static_cast<off_t>(done));
         if (written < 0 && errno == EINTR) {
             continue;
         }

@@ -83,8 +83,9 @@ TEST_F(RangeCopyTest, CopiesEveryByteAndKeepsTheHolesAsHoles) {
 TEST_F(RangeCopyTest, ARangePastTheSourcesEndIsRefusedBeforeAnythingIsCopied) {
     const platform::FileHandle in = platform::OpenForReading(source_);
     std::vector<std::uint8_t> buffer(4096);
-    EXPECT_EQ(testsupport::FailureText([&] { platform::RangeCopy(in, kSize - 10, kSize + 1, buffer); }),
-              "Stream read error");
+    EXPECT_EQ(
+        testsupport::FailureText([&] { platform::RangeCopy(in, kSize - 10, kSize + 1, buffer); }),
+        "Stream read error");
     EXPECT_EQ(testsupport::FailureText([&] { platform::RangeCopy(in, 20, 10, buffer); }),
               "Stream read error");
 }
