@@ -60,7 +60,7 @@ struct BatchSettings {
     // What each output's name ends in, after the row's name.
     std::string outputExtension = kOutputExtension;
     // Further arguments for every converter, after its input and its output.
-    std::vector<std::string> converterOptions;
+    std::vector<std::string> converterOptions{};
 };
 
 // The number of processors this process may run on, at least 1: the default bound of a batch.

@@ -78,7 +78,10 @@ TEST_F(ScanListerTest, ControlCharactersInTheNameArePrintedAsEscapes) {
         {"bell\a back\\slash", "bell\\a back\\\\slash"},
         {"escape\x1b[31m red", "escape\\033[31m red"},
         {"delete\x7f", "delete\\177"},
-        {"Mus\xc3\xadca del juego", "Mus\xc3\xadca del juego"},
+        {"Mus\xc3\xad"
+         "ca del juego",
+         "Mus\xc3\xad"
+         "ca del juego"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.printed);
