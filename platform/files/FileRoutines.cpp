@@ -183,10 +183,11 @@ namespace {
 // The permission bits the moved file gets: those of the regular file it replaces (set-user-ID and
 // the like are not carried over), else those of a new file.
 mode_t MovedFileMode(const std::string& target, ExistingTarget existing) {
+    constexpr mode_t kKeptModeBits = 0777;
     struct stat replaced {};
     if (existing == ExistingTarget::Replace && ::lstat(target.c_str(), &replaced) == 0 &&
         S_ISREG(replaced.st_mode)) {
-        return replaced.st_mode & 0777;
+        return replaced.st_mode & kKeptModeBits;
     }
     // The umask can only be read by setting it.
     const mode_t mask = ::umask(0);
