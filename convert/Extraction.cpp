@@ -44,7 +44,7 @@ void ExtractStream(const catalogue::StreamCatalogue& catalogue, std::int32_t ind
 
     const platform::FileHandle container = platform::OpenForReading(catalogue.ContainerPath);
     std::vector<std::uint8_t> buffer(platform::kCopyBufferBytes);
-    platform::RangeCopy copy(container, start, end, buffer,
+    platform::RangeCopy copy(container, start, end, buffer, nullptr,
                              platform::faults::ReadLimitFor(catalogue.ContainerPath),
                              platform::faults::WriteLimitFor(target));
     const bool data = copy.ReadPiece();

@@ -27,16 +27,16 @@ bool StreamCopier::CopyTo(std::int64_t start, std::int64_t end, const std::strin
 
 std::unique_ptr<StreamCopy> StreamCopier::Begin(std::int64_t start, std::int64_t end,
                                                 const std::string& target) {
-    return std::unique_ptr<StreamCopy>(new StreamCopy(container_, start, end, target));
+    return std::unique_ptr<StreamCopy>(new StreamCopy(container_, start, end, known_, target));
 }
 
 StreamCopy::StreamCopy(const platform::FileHandle& container, std::int64_t start, std::int64_t end,
-                       std::string target)
+                       platform::RangeCopy::KnownData& known, std::string target)
     : target_(std::move(target)),
       // A short stream needs no more than its own length of buffer.
       buffer_(static_cast<std::size_t>(std::clamp<std::int64_t>(
           end - start, 1, static_cast<std::int64_t>(platform::kCopyBufferBytes)))),
-      copy_(container, start, end, buffer_),
+      copy_(container, start, end, buffer_, &known),
       out_(platform::CreateNewFile(target_, kPrivateFileMode)) {}
 
 StreamCopy::~StreamCopy() {

@@ -38,6 +38,7 @@ class StreamCopier {
 
   private:
     platform::FileHandle container_;
+    platform::RangeCopy::KnownData known_;  // where the container's data lies, as found so far
 };
 
 // One stream's copy, made piece by piece: Continue copies until the copy is complete or its
@@ -56,7 +57,7 @@ class StreamCopy {
   private:
     friend class StreamCopier;
     StreamCopy(const platform::FileHandle& container, std::int64_t start, std::int64_t end,
-               std::string target);
+               platform::RangeCopy::KnownData& known, std::string target);
 
     std::string target_;
     std::vector<std::uint8_t> buffer_;

@@ -12,12 +12,13 @@
 namespace platform {
 
 RangeCopy::RangeCopy(const FileHandle& source, std::int64_t start, std::int64_t end,
-                     std::span<std::uint8_t> buffer, std::int64_t readLimit,
+                     std::span<std::uint8_t> buffer, KnownData* known, std::int64_t readLimit,
                      std::int64_t writeLimit)
     : source_(source),
       start_(start),
       end_(end),
       buffer_(buffer),
+      known_(known),
       readLimit_(readLimit),
       writeLimit_(writeLimit),
       at_(start),
@@ -36,6 +37,9 @@ bool RangeCopy::ReadPiece() {
     if (at_ >= end_) {
         return false;
     }
+    if (at_ >= dataEnd_ && known_ != nullptr && at_ >= known_->from && at_ < known_->to) {
+        dataEnd_ = std::min(known_->to, end_);
+    }
     if (at_ >= dataEnd_) {
         // Where the next data begins and where it ends; a file system that cannot tell has no
         // holes to pass over. No data up to the end (ENXIO): the rest of the range is a hole.
@@ -50,6 +54,9 @@ bool RangeCopy::ReadPiece() {
         }
         const off_t hole = data < 0 ? -1 : ::lseek(source_.Get(), at_, SEEK_HOLE);
         dataEnd_ = hole > at_ ? std::min<std::int64_t>(hole, end_) : end_;
+        if (known_ != nullptr && hole > at_) {
+            *known_ = {at_, hole};
+        }
     }
     const auto ask = static_cast<std::size_t>(
         std::min<std::int64_t>(dataEnd_ - at_, static_cast<std::int64_t>(buffer_.size())));

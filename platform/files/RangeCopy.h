@@ -24,13 +24,24 @@ inline constexpr std::size_t kCopyBufferBytes = 256 * 1024;
 //   copy.Finish(target);  // the target's length is the range's, also where it ends in a hole
 class RangeCopy {
   public:
-    // Copies the bytes [start, end) of source. readLimit and writeLimit are how many bytes the
-    // fault table (platform/files/FileFaults.h) lets the source deliver and the target take
-    // (negative: no limit). Throws StreamReadError when the range does not lie within the
-    // source as it is now.
+    // Where a source's data lies, as far as copies have found out: the bytes [from, to) hold no
+    // hole. Copies of many ranges of one source share it, so that each asks the system only
+    // about what none before it has looked at: a file system may walk the whole rest of the file
+    // to find its next hole (tmpfs does, page by page), which for every stream of a container of
+    // thousands would cost more than the copies.
+    struct KnownData {
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+    };
+
+    // Copies the bytes [start, end) of source. known, when given, is what copies of the same
+    // source have found out, and learns what this one does. readLimit and writeLimit are how
+    // many bytes the fault table (platform/files/FileFaults.h) lets the source deliver and the
+    // target take (negative: no limit). Throws StreamReadError when the range does not lie
+    // within the source as it is now.
     RangeCopy(const FileHandle& source, std::int64_t start, std::int64_t end,
-              std::span<std::uint8_t> buffer, std::int64_t readLimit = -1,
-              std::int64_t writeLimit = -1);
+              std::span<std::uint8_t> buffer, KnownData* known = nullptr,
+              std::int64_t readLimit = -1, std::int64_t writeLimit = -1);
 
     // Passes over a hole, if one comes next, and reads the next piece of data into the buffer.
     // False once the whole range is read. Throws StreamReadError when a read fails or the source
@@ -54,6 +65,7 @@ class RangeCopy {
     std::int64_t start_;
     std::int64_t end_;
     std::span<std::uint8_t> buffer_;
+    KnownData* known_;
     std::int64_t readLimit_;
     std::int64_t writeLimit_;
     std::int64_t at_;

@@ -81,7 +81,8 @@ TEST(LeftoversTest, RemovesOnlyWhatEndedProcessesOfThisUserLeft) {
 }
 
 TEST(LeftoversTest, NamesCarryThisProcesssId) {
-    EXPECT_EQ(platform::LeftoverName(".left-", ".part"), ".left-" + std::to_string(::getpid()) + ".part");
+    EXPECT_EQ(platform::LeftoverName(".left-", ".part"),
+              ".left-" + std::to_string(::getpid()) + ".part");
 }
 
 }  // namespace

@@ -31,12 +31,14 @@ class RangeCopyTest : public ::testing::Test {
         whole_ = testsupport::ReadFile(source_);
     }
 
-    // Copies [start, end) of the source into a new file, through a buffer of bufferBytes.
-    void Copy(std::int64_t start, std::int64_t end, std::size_t bufferBytes) const {
+    // Copies [start, end) of the source into a new file, through a buffer of bufferBytes, with
+    // what earlier copies found out about the source when known is given.
+    void Copy(std::int64_t start, std::int64_t end, std::size_t bufferBytes,
+              platform::RangeCopy::KnownData* known) const {
         const platform::FileHandle in = platform::OpenForReading(source_);
         const platform::FileHandle out = platform::CreateNewFile(target_, 0600);
         std::vector<std::uint8_t> buffer(bufferBytes);
-        platform::RangeCopy copy(in, start, end, buffer);
+        platform::RangeCopy copy(in, start, end, buffer, known);
         while (copy.ReadPiece()) {
             copy.WritePiece(out);
         }
@@ -67,15 +69,22 @@ TEST_F(RangeCopyTest, CopiesEveryByteAndKeepsTheHolesAsHoles) {
         {"data alone", 8 * kMiB + 10, 8 * kMiB + 20, 10},
         {"nothing", 5, 5, 0},
     };
+    // Each case alone, and all of them one after another sharing what they find out about the
+    // source, as the copies of a batch do.
     for (const std::size_t bufferBytes : {std::size_t{1000}, platform::kCopyBufferBytes}) {
+        platform::RangeCopy::KnownData shared;
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferBytes));
-            std::filesystem::remove(target_);
-            Copy(c.start, c.end, bufferBytes);
-            EXPECT_EQ(testsupport::ReadFile(target_),
-                      whole_.substr(static_cast<std::size_t>(c.start),
-                                    static_cast<std::size_t>(c.end - c.start)));
-            EXPECT_LE(testsupport::AllocatedBytes(target_), c.dataBytes + kBlockSlackBytes);
+            for (platform::RangeCopy::KnownData* known :
+                 {static_cast<platform::RangeCopy::KnownData*>(nullptr), &shared}) {
+                SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(bufferBytes) +
+                             (known != nullptr ? ", shared" : ""));
+                std::filesystem::remove(target_);
+                Copy(c.start, c.end, bufferBytes, known);
+                EXPECT_EQ(testsupport::ReadFile(target_),
+                          whole_.substr(static_cast<std::size_t>(c.start),
+                                        static_cast<std::size_t>(c.end - c.start)));
+                EXPECT_LE(testsupport::AllocatedBytes(target_), c.dataBytes + kBlockSlackBytes);
+            }
         }
     }
 }
