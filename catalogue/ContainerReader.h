@@ -41,6 +41,10 @@ class ContainerReader {
     // The streams found so far wait here.
     StreamFinder& Finder() { return finder_; }
 
+    // The container as it was opened, for reading the streams' bytes from the very file that
+    // the scan reads.
+    const platform::FileHandle& File() const { return file_.Handle(); }
+
   private:
     platform::SequentialFile file_;
     StreamFinder finder_;

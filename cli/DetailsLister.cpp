@@ -1,7 +1,8 @@
 #include "cli/DetailsLister.h"
 
 #include "catalogue/RowName.h"
-#include "cli/ScanLister.h"
+#include "cli/ContainerScan.h"
+#include "cli/Printable.h"
 #include "convert/StreamDetails.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
@@ -26,16 +27,30 @@ std::string LoopColumns(const convert::StreamDetails& details) {
            convert::FormatLength(details.loopEnd, details.sampleRate);
 }
 
+// Writes text and a line end in one call: standard error is unbuffered, and a container of a
+// million damaged streams must not cost a million calls per piece of a line.
+void WriteLine(std::ostream& err, const std::string& text) {
+    const std::string line = text + "\n";
+    err.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
 }  // namespace
 
 int ListDetails(const std::string& path, std::ostream& out, std::ostream& err) {
     try {
-        const std::string fileName = platform::ExtractFileName(path);
-        ForEachStream(path, [&](std::int64_t index, std::int64_t start, std::int64_t end) {
-            const std::string row = catalogue::RowName(fileName, index);
-            const convert::StreamDetails details = convert::ReadStreamDetails(
-                path, static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end));
-            out << row << '\t' << start << '\t' << end << '\t';
+        ContainerScan scan(path);
+        const std::string fileName = Printable(platform::ExtractFileName(path));
+        while (!scan.Ended()) {
+            const std::optional<catalogue::FoundStream> stream = scan.Next();
+            if (!stream) {
+                continue;
+            }
+            const std::string row = catalogue::RowName(fileName, scan.Taken() - 1);
+            // From the file that the scan reads, open once for all the streams.
+            const convert::StreamDetails details =
+                convert::ReadStreamDetails(scan.File(), static_cast<std::uint64_t>(stream->start),
+                                           static_cast<std::uint64_t>(stream->end));
+            out << row << '\t' << stream->start << '\t' << stream->end << '\t';
             if (details.parsed) {
                 out << details.codecName << '\t' << details.channels << '\t' << details.sampleRate
                     << '\t';
@@ -46,19 +61,20 @@ int ListDetails(const std::string& path, std::ostream& out, std::ostream& err) {
                 }
                 out << '\t' << LoopColumns(details);
                 if (details.loop == convert::StreamDetails::LoopState::Ignored) {
-                    err << "kestrin-scan: " << row
-                        << ": loop points ignored: " << details.loopReason << '\n';
+                    WriteLine(err, "kestrin-scan: " + row +
+                                       ": loop points ignored: " + details.loopReason);
                 }
             } else {
                 out << "-\t-\t-\t-\t-\t-";
-                err << "kestrin-scan: " << row << ": header not readable: " << details.reason
-                    << '\n';
+                // One write for the line: standard error is unbuffered, and a container of a
+                // million damaged streams must not cost a million calls per piece of it.
+                WriteLine(err, "kestrin-scan: " + row + ": header not readable: " + details.reason);
             }
             out << '\t' << details.languageName << '\n';
-        });
+        }
     } catch (const platform::Error& error) {
         out.flush();
-        err << error.what() << '\n';
+        err << ContainerFailureLine(path, error.what()) << '\n';
         return 1;
     }
     return 0;

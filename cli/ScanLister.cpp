@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "catalogue/ContainerReader.h"
 #include "catalogue/RowName.h"
+#include "cli/ContainerScan.h"
+#include "cli/Printable.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
 
@@ -30,25 +31,13 @@ std::int64_t ForEachStream(
     const std::function<void(std::int64_t index, std::int64_t start, std::int64_t end)>& visit) {
     // A missing file or a directory is reported by the open with the system's reason, where
     // the window's command would end silently.
-    catalogue::ContainerReader reader(path);
-    std::int64_t count = 0;
-    do {
-        reader.ReadBlock();
-        while (const std::optional<catalogue::FoundStream> stream = reader.Finder().TakeStream()) {
-            visit(count, stream->start, stream->end);
-            ++count;
+    ContainerScan scan(path);
+    while (!scan.Ended()) {
+        if (const std::optional<catalogue::FoundStream> stream = scan.Next()) {
+            visit(scan.Taken() - 1, stream->start, stream->end);
         }
-    } while (!reader.Done());
-    return count;
-}
-
-std::vector<convert::BatchRow> ScanRows(const std::string& path) {
-    const std::string fileName = platform::ExtractFileName(path);
-    std::vector<convert::BatchRow> rows;
-    ForEachStream(path, [&](std::int64_t index, std::int64_t start, std::int64_t end) {
-        rows.push_back({catalogue::RowName(fileName, index), start, end});
-    });
-    return rows;
+    }
+    return scan.Taken();
 }
 
 int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
@@ -58,7 +47,8 @@ int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
         lines.clear();
     };
     try {
-        const std::string fileName = platform::ExtractFileName(path);
+        // Only the file name needs escaping: the row's number and ".asf" are printable.
+        const std::string fileName = Printable(platform::ExtractFileName(path));
         const std::int64_t count =
             ForEachStream(path, [&](std::int64_t index, std::int64_t start, std::int64_t end) {
                 catalogue::AppendRowName(lines, fileName, index);
@@ -77,7 +67,8 @@ int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
         // The streams found before the failure are still told; the missing count line shows
         // that the list is not complete.
         writeLines();
-        err << error.what() << '\n';
+        out.flush();
+        err << ContainerFailureLine(path, error.what()) << '\n';
         return 1;
     }
     return 0;

@@ -4,9 +4,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <vector>
-
-#include "convert/BatchConversion.h"
 
 namespace cli {
 
@@ -14,9 +11,10 @@ namespace cli {
 // one line per stream to out as it is found, "<row name>\t<start>\t<end>" with the offsets in
 // decimal, then "Founded *.asf: N". Keeps nothing per stream, so a container of millions of
 // streams costs no more memory than one of a few; only the streams that begin inside a language
-// track whose end is still to come wait for it (see catalogue::StreamFinder). On a failure writes
-// its text to err and returns 1 (the lines written before it stay, without the count); returns 0
-// otherwise.
+// track whose end is still to come wait for it (see catalogue::StreamFinder). The row names are
+// printed as Printable makes them. On a failure writes "kestrin-scan: " and its text, with the
+// container's name, to err and returns 1 (the lines written before it stay, without the count);
+// returns 0 otherwise.
 int ListStreams(const std::string& path, std::ostream& out, std::ostream& err);
 
 // Scans the container at path with the player's own reading and finding of streams and calls
@@ -25,9 +23,5 @@ int ListStreams(const std::string& path, std::ostream& out, std::ostream& err);
 std::int64_t ForEachStream(
     const std::string& path,
     const std::function<void(std::int64_t index, std::int64_t start, std::int64_t end)>& visit);
-
-// Every stream of the container as a row of a batch, named as the player names its rows.
-// Throws platform::Error as the scan does.
-std::vector<convert::BatchRow> ScanRows(const std::string& path);
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "convert/ExportOptions.h"
 
@@ -25,12 +26,14 @@ enum class ProgressForm {
 };
 
 // Scans request.file and converts every stream to <folder>/<row name>.wav (or .flac, as
-// request.exportOptions say) with the batch
-// conversion, request.jobs converters at once, reporting on err as form says and ending with a
-// summary in which every failure is listed with its reason. Outputs that exist are skipped
-// unless request.overwrite. Once stop answers true, starts no further converter, ends the
-// running ones and waits for them. Returns 1 when the container cannot be read, the converter
-// is missing or a stream failed, else 0.
+// request.exportOptions say) with the batch conversion, request.jobs converters at once, each
+// stream as soon as the scan has found it and a converter is free, reporting on err as form says
+// and ending with a summary in which every failure is listed with its reason. Memory does not
+// grow with the number of streams. Outputs that exist are skipped unless request.overwrite (also
+// those that appear while it runs). Once stop answers true, reads no further, starts no further
+// converter, ends the running ones and waits for them; the summary then counts the streams found
+// so far. Returns 1 when the container cannot be read (to its end), the folder cannot be
+// written, the converter is missing or a stream failed, else 0.
 int ConvertToWav(const WavRequest& request, std::ostream& err, ProgressForm form,
                  const std::function<bool()>& stop);
 

@@ -1,12 +1,14 @@
 #include "convert/BatchConversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
 #include "convert/ConverterFailure.h"
 #include "convert/ConverterLaunch.h"
 #include "platform/files/Errors.h"
+#include "platform/files/Leftovers.h"
 #include "platform/system/ParameterText.h"
 #include "platform/system/ThisProcess.h"
 #include "sx/program/TemporaryFile.h"
@@ -15,20 +17,72 @@ namespace convert {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr unsigned kPrivateFolderMode = 0700;
 constexpr unsigned kSharedFolderMode = 0777;
+constexpr unsigned kNewFileMode = 0666;
 
-bool IsSettled(RowOutcome outcome) {
-    return outcome != RowOutcome::Waiting && outcome != RowOutcome::Running;
+// The batch's own folder for the streams' copies, under the temporary parent, and its own files
+// beside the outputs, which the converters write and the batch moves onto the outputs' names.
+// Both names carry the process's id, so that a later batch removes what one that was killed
+// outright left behind.
+constexpr std::string_view kFolderPrefix = "kestrin-batch-";
+constexpr std::string_view kOwnOutputPrefix = ".kestrin-batch-";
+// Attempts at a free name for an own output; the names of one process never clash but with a
+// leftover of an ended process of the same id.
+constexpr int kNameAttempts = 100;
+
+// The rows of a list known beforehand, one after another.
+class RowList final : public BatchRowSource {
+  public:
+    explicit RowList(const std::vector<BatchRow>& rows) : rows_(rows) {}
+    bool Next(BatchRow& row) override {
+        if (next_ >= rows_.size()) {
+            return false;
+        }
+        row = rows_[next_++];
+        return true;
+    }
+    bool Ended() const override { return next_ >= rows_.size(); }
+
+  private:
+    const std::vector<BatchRow>& rows_;
+    std::size_t next_ = 0;
+};
+
+// The converter's messages name the file it was given; the user knows the row's output.
+std::string NamingTheOutput(std::string text, const std::string& target,
+                            const std::string& output) {
+    const std::string given = "\"" + target + "\"";
+    for (std::size_t at = text.find(given); at != std::string::npos;
+         at = text.find(given, at + output.size() + 2)) {
+        text.replace(at, given.size(), "\"" + output + "\"");
+    }
+    return text;
+}
+
+// Where a pipe or a device (or anything else that the converter would not replace) stands at
+// the output name, the converter gets that name itself, as the convert command gives it.
+bool WrittenInPlace(const std::string& output) {
+    const platform::FileKind kind = platform::KindOfFile(output);
+    return kind != platform::FileKind::Regular && kind != platform::FileKind::Unknown;
 }
 
 }  // namespace
 
 // One row's run: its stream copied into input, then its converter at work.
 struct BatchConversion::Run {
-    std::size_t row = 0;
+    std::size_t index = 0;
+    BatchRow row;
+    std::string output;
     std::string input;
-    std::optional<platform::FileVersion> older;  // what stood at the output before the run
+    std::unique_ptr<StreamCopy> copy;  // while the stream is being copied into input
+    // What the converter writes: an empty file that the batch made for it beside the output,
+    // moved onto the output's name once written; or, where a pipe or a device stands at that
+    // name, the name itself, which the converter writes into and never replaces.
+    std::string target;
+    std::optional<platform::FileVersion> before;  // the target's version before the converter ran
     std::unique_ptr<platform::ChildProcess> converter;
     bool killed = false;  // asked to end by a cancel
 };
@@ -55,27 +109,29 @@ std::vector<std::size_t> ExistingOutputs(const std::string& folder,
 }
 
 BatchConversion::BatchConversion(BatchSettings settings)
+    : BatchConversion(std::move(settings), nullptr) {}
+
+BatchConversion::BatchConversion(BatchSettings settings, std::unique_ptr<BatchRowSource> source)
     : settings_(std::move(settings)),
-      results_(settings_.rows.size()),
+      source_(std::move(source)),
+      listed_(source_ == nullptr),
       copier_(settings_.containerPath),
-      started_(std::chrono::steady_clock::now()) {
+      started_(Clock::now()) {
+    if (listed_) {
+        source_ = std::make_unique<RowList>(settings_.rows);
+        results_.resize(settings_.rows.size());
+    }
     settings_.parallelRuns = std::max(1U, settings_.parallelRuns);
     platform::ForceDirectories(settings_.outputFolder, kSharedFolderMode);
-    outputs_.reserve(settings_.rows.size());
-    for (std::size_t i = 0; i < settings_.rows.size(); ++i) {
-        outputs_.push_back(BatchOutputPath(settings_.outputFolder, settings_.rows[i],
-                                           OutputExtension(settings_.exportOptions)));
-        if (settings_.existing == ExistingOutputChoice::SkipExisting &&
-            platform::FileVersionOf(outputs_.back())) {
-            Settle(i, {RowOutcome::Skipped, ""});
-        }
-    }
+    platform::RemoveLeftovers(settings_.outputFolder, kOwnOutputPrefix);
 
     // A folder of the batch's own, named by the system so that it clashes with no other
     // batch and no player: the streams' files need no names of their own beyond the row.
     const std::string parent = platform::WithTrailingSlash(settings_.temporaryParent);
     platform::ForceDirectories(parent, kPrivateFolderMode);
-    temporaryFolder_ = platform::MakeUniqueFolder(parent + "kestrin-batch-");
+    platform::RemoveLeftovers(parent, kFolderPrefix);
+    temporaryFolder_ =
+        platform::MakeUniqueFolder(parent + platform::LeftoverName(kFolderPrefix, "-"));
 }
 
 BatchConversion::~BatchConversion() {
@@ -88,17 +144,17 @@ BatchConversion::~BatchConversion() {
 }
 
 bool BatchConversion::Finished() const {
-    return runs_.empty() && !prepared_ && (cancelled_ || nextRow_ >= settings_.rows.size());
+    return runs_.empty() && !prepared_ && (cancelling_ || source_->Ended());
 }
 
 bool BatchConversion::Step(std::chrono::milliseconds wait) {
-    const bool ended = Advance();
+    const bool ended = Advance(Clock::now() + kWorkSlice);
     KillStragglers();
-    if (!ended && wait.count() > 0 && !runs_.empty()) {
-        if (cancelled_ && !killedOutright_) {
+    if (!ended && wait.count() > 0 && !runs_.empty() && OnlyWaiting()) {
+        if (cancelling_ && !killedOutright_) {
             // Wake up in time to kill the ones that outstay the grace.
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                cancelTime_ + kCancelGrace - std::chrono::steady_clock::now());
+                cancelTime_ + kCancelGrace - Clock::now());
             wait = std::clamp(left, std::chrono::milliseconds(1), wait);
         }
         std::vector<platform::ChildProcess*> children;
@@ -107,7 +163,7 @@ bool BatchConversion::Step(std::chrono::milliseconds wait) {
             children.push_back(run->converter.get());
         }
         platform::ChildProcess::WaitForAny(children, wait);
-        Advance();
+        Advance(Clock::now() + kWorkSlice);
     }
     if (Finished()) {
         RemoveTemporaryFolder();
@@ -116,21 +172,36 @@ bool BatchConversion::Step(std::chrono::milliseconds wait) {
     return true;
 }
 
+bool BatchConversion::OnlyWaiting() const {
+    if (cancelling_) {
+        return true;
+    }
+    if (prepared_) {
+        return !prepared_->copy && runs_.size() >= settings_.parallelRuns;
+    }
+    return source_->Ended();
+}
+
 void BatchConversion::Cancel() {
-    if (cancelled_) {
+    if (cancelling_) {
         return;
     }
-    cancelled_ = true;
-    cancelTime_ = std::chrono::steady_clock::now();
+    cancelling_ = true;
+    cancelTime_ = Clock::now();
     if (prepared_) {
+        prepared_->copy.reset();  // removes what it had copied
         platform::DeleteFile(prepared_->input);
-        Settle(prepared_->row, {RowOutcome::Cancelled, ""});
+        Settle(*prepared_, {RowOutcome::Cancelled, ""});
         prepared_.reset();
     }
-    for (; nextRow_ < settings_.rows.size(); ++nextRow_) {
-        if (!IsSettled(results_[nextRow_].outcome)) {
-            Settle(nextRow_, {RowOutcome::Cancelled, ""});
-        }
+    // The rows of a list that were never started count as cancelled; a scan is not read on.
+    BatchRow row;
+    while (listed_ && source_->Next(row)) {
+        const std::size_t index = taken_++;
+        Settle(
+            index, row,
+            BatchOutputPath(settings_.outputFolder, row, OutputExtension(settings_.exportOptions)),
+            {RowOutcome::Cancelled, ""});
     }
     for (const std::unique_ptr<Run>& run : runs_) {
         run->converter->Kill();
@@ -138,69 +209,117 @@ void BatchConversion::Cancel() {
     }
 }
 
-void BatchConversion::StartRuns() {
-    // At most as many attempts as there are places, so that a converter that cannot be started
-    // fails the rows a few at a time, between which the owner can show progress or cancel.
-    std::size_t attempts = 0;
-    while (!cancelled_ && runs_.size() < settings_.parallelRuns &&
-           attempts < settings_.parallelRuns) {
-        std::unique_ptr<Run> run = prepared_ ? std::move(prepared_) : PrepareRun();
-        if (!run && nextRow_ >= settings_.rows.size()) {
-            break;
+void BatchConversion::Fill(Clock::time_point deadline) {
+    // The next stream is copied while the converters work, so that a converter that ends is
+    // followed by the next one without waiting for the copy.
+    while (!cancelling_ && Clock::now() < deadline) {
+        if (!prepared_) {
+            prepared_ = TakeRow();
+            if (!prepared_ && source_->Ended()) {
+                return;
+            }
+        } else if (prepared_->copy) {
+            if (!CopyStream(*prepared_, deadline)) {
+                prepared_.reset();
+            }
+        } else if (runs_.size() < settings_.parallelRuns) {
+            Launch(std::move(prepared_));
+        } else {
+            return;
         }
-        ++attempts;
-        if (run) {
-            Launch(std::move(run));
-        }
-    }
-    // The next stream is copied while the converters work, so that a converter that ends
-    // is followed by the next one without waiting for the copy.
-    if (!cancelled_ && !prepared_ && runs_.size() >= settings_.parallelRuns) {
-        prepared_ = PrepareRun();
     }
 }
 
-std::unique_ptr<BatchConversion::Run> BatchConversion::PrepareRun() {
-    while (nextRow_ < settings_.rows.size()) {
-        const std::size_t row = nextRow_++;
-        if (IsSettled(results_[row].outcome)) {
-            continue;  // skipped
-        }
-        auto run = std::make_unique<Run>();
-        run->row = row;
-        run->input = temporaryFolder_ + std::to_string(row + 1) + ".asf";
-        const BatchRow& stream = settings_.rows[row];
-        try {
-            copier_.CopyTo(stream.start, stream.end, run->input);
-        } catch (const platform::Error& error) {
-            Settle(row, {RowOutcome::Failed, error.what()});
-            return nullptr;
-        }
-        return run;
+std::unique_ptr<BatchConversion::Run> BatchConversion::TakeRow() {
+    BatchRow row;
+    if (!source_->Next(row)) {
+        return nullptr;
     }
-    return nullptr;
+    const std::size_t index = taken_++;
+    const std::string output =
+        BatchOutputPath(settings_.outputFolder, row, OutputExtension(settings_.exportOptions));
+    // Looked at when the row's turn comes, so that a file that appeared since the batch began
+    // is skipped as well.
+    if (settings_.existing == ExistingOutputChoice::SkipExisting &&
+        platform::FileVersionOf(output)) {
+        Settle(index, row, output, {RowOutcome::Skipped, ""});
+        return nullptr;
+    }
+    auto run = std::make_unique<Run>();
+    run->index = index;
+    run->row = std::move(row);
+    run->output = output;
+    run->input = temporaryFolder_ + std::to_string(index + 1) + ".asf";
+    try {
+        run->copy = copier_.Begin(run->row.start, run->row.end, run->input);
+    } catch (const platform::Error& error) {
+        Settle(*run, {RowOutcome::Failed, error.what()});
+        return nullptr;
+    }
+    return run;
+}
+
+bool BatchConversion::CopyStream(Run& run, Clock::time_point deadline) {
+    try {
+        if (run.copy->Continue([deadline] { return Clock::now() >= deadline; })) {
+            run.copy.reset();
+        }
+        return true;
+    } catch (const platform::Error& error) {
+        run.copy.reset();
+        Settle(run, {RowOutcome::Failed, error.what()});
+        return false;
+    }
+}
+
+std::string BatchConversion::MakeOwnOutput(const std::string& output) {
+    const std::string folder = platform::ExtractFilePath(output);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+        const std::string path =
+            folder +
+            platform::LeftoverName(kOwnOutputPrefix, "-" + std::to_string(++ownOutputs_) +
+                                                         OutputExtension(settings_.exportOptions));
+        try {
+            platform::CreateNewFile(path, kNewFileMode);
+            return path;
+        } catch (const platform::FileCreateError& failure) {
+            error = failure.SystemError();
+        }
+    }
+    throw platform::FileCreateError(output, error);
 }
 
 void BatchConversion::Launch(std::unique_ptr<Run> run) {
-    const std::string& output = outputs_[run->row];
-    run->older = platform::FileVersionOf(output);
-    // The converter's own argument form, as the convert command starts it: full paths.
-    run->converter =
-        std::make_unique<platform::ChildProcess>(settings_.converterPath,
-                                                 platform::SplitCommandLine(ConverterParameters(
-                                                     run->input, output, settings_.exportOptions)),
-                                                 std::nullopt);
-    if (!run->converter->Started()) {
+    try {
+        run->target = WrittenInPlace(run->output) ? run->output : MakeOwnOutput(run->output);
+    } catch (const platform::FileCreateError& error) {
         platform::DeleteFile(run->input);
-        Settle(run->row,
-               {RowOutcome::Failed, ConverterFailure(*run->converter, run->input, output)});
+        Settle(*run, {RowOutcome::Failed, error.what()});
         return;
     }
-    results_[run->row].outcome = RowOutcome::Running;
+    run->before = platform::FileVersionOf(run->target);
+    // The converter's own argument form, as the convert command starts it: full paths, with the
+    // export options' format and loop options.
+    run->converter = std::make_unique<platform::ChildProcess>(
+        settings_.converterPath,
+        platform::SplitCommandLine(
+            ConverterParameters(run->input, run->target, settings_.exportOptions)),
+        std::nullopt);
+    if (!run->converter->Started()) {
+        DeleteOwnOutput(*run);
+        platform::DeleteFile(run->input);
+        Settle(*run,
+               {RowOutcome::Failed, ConverterFailure(*run->converter, run->input, run->output)});
+        return;
+    }
+    if (listed_) {
+        results_[run->index].outcome = RowOutcome::Running;
+    }
     runs_.push_back(std::move(run));
 }
 
-bool BatchConversion::Advance() {
+bool BatchConversion::Advance(Clock::time_point deadline) {
     std::vector<std::unique_ptr<Run>> ended;
     for (auto it = runs_.begin(); it != runs_.end();) {
         if ((*it)->converter->Running()) {
@@ -212,7 +331,7 @@ bool BatchConversion::Advance() {
     }
     // The places go to the next streams before the ended runs are looked at, so that no
     // processor waits for that.
-    StartRuns();
+    Fill(deadline);
     for (const std::unique_ptr<Run>& run : ended) {
         Finish(*run);
     }
@@ -228,43 +347,97 @@ bool BatchConversion::Advance() {
 }
 
 void BatchConversion::Finish(Run& run) {
-    const std::string& output = outputs_[run.row];
     const std::optional<platform::ProcessEnd>& end = run.converter->End();
-    const std::optional<platform::FileVersion> now = platform::FileVersionOf(output);
-    const bool written = now && now != run.older;
+    const bool own = run.target != run.output;
+    // Into a pipe or a device the converter writes nothing that could be looked at afterwards.
+    const bool written = !own || platform::FileVersionOf(run.target) != run.before;
     if (end && end->Succeeded() && written) {
-        Settle(run.row,
-               {RowOutcome::Converted, ConverterMessage(run.converter->ErrorText(), run.input)});
+        RowResult result{RowOutcome::Converted,
+                         ConverterMessage(run.converter->ErrorText(), run.input)};
+        if (own) {
+            result = MoveIntoPlace(run, std::move(result));
+        }
+        Settle(run, std::move(result));
+    } else if (run.killed) {
+        Settle(run, {RowOutcome::Cancelled, ""});
     } else {
-        if (run.killed) {
-            Settle(run.row, {RowOutcome::Cancelled, ""});
-        } else {
-            Settle(run.row,
-                   {RowOutcome::Failed, ConverterFailure(*run.converter, run.input, output)});
-        }
-        // Nothing stood there before the run: what stands there now is a converter's
-        // unfinished output, never the user's file.
-        if (!run.older && now) {
-            platform::DeleteFile(output);
-        }
+        Settle(run, {RowOutcome::Failed,
+                     NamingTheOutput(ConverterFailure(*run.converter, run.input, run.output),
+                                     run.target, run.output)});
     }
+    // Only the batch's own file is ever removed, never what stands at the output's name: that
+    // may be another program's (or another batch's) finished file by now.
+    DeleteOwnOutput(run);
     platform::DeleteFile(run.input);
 }
 
-void BatchConversion::Settle(std::size_t row, RowResult result) {
-    results_[row] = std::move(result);
-    settled_.push_back(row);
+RowResult BatchConversion::MoveIntoPlace(Run& run, RowResult converted) {
+    // Skipping existing outputs holds to the end: one that appeared while the converter ran
+    // (another program's, the user's) stays, and the row counts as skipped.
+    const platform::ExistingTarget existing =
+        settings_.existing == ExistingOutputChoice::SkipExisting
+            ? platform::ExistingTarget::Keep
+            : platform::ExistingTarget::Replace;
+    try {
+        if (!platform::MoveIntoPlace(run.target, run.output, existing)) {
+            return {RowOutcome::Skipped, ""};
+        }
+    } catch (const platform::FileCreateError& error) {
+        return {RowOutcome::Failed, error.what()};
+    }
+    run.target.clear();
+    return converted;
 }
 
-std::vector<std::size_t> BatchConversion::TakeSettled() {
-    std::vector<std::size_t> rows;
+void BatchConversion::DeleteOwnOutput(Run& run) {
+    if (!run.target.empty() && run.target != run.output) {
+        platform::DeleteFile(run.target);
+    }
+}
+
+void BatchConversion::Settle(const Run& run, RowResult result) {
+    Settle(run.index, run.row, run.output, std::move(result));
+}
+
+void BatchConversion::Settle(std::size_t index, const BatchRow& row, const std::string& output,
+                             RowResult result) {
+    switch (result.outcome) {
+        case RowOutcome::Converted:
+            ++converted_;
+            break;
+        case RowOutcome::Skipped:
+            ++skipped_;
+            break;
+        case RowOutcome::Failed:
+            ++failed_;
+            break;
+        case RowOutcome::Cancelled:
+            ++cancelled_;
+            break;
+        case RowOutcome::Waiting:
+        case RowOutcome::Running:
+            break;
+    }
+    if (listed_) {
+        results_[index] = result;
+    }
+    settled_.push_back({index, row, output, std::move(result)});
+}
+
+std::vector<SettledRow> BatchConversion::TakeSettled() {
+    std::vector<SettledRow> rows;
     rows.swap(settled_);
     return rows;
 }
 
+std::string BatchConversion::OutputPathOf(std::size_t row) const {
+    return BatchOutputPath(settings_.outputFolder, settings_.rows.at(row),
+                           OutputExtension(settings_.exportOptions));
+}
+
 void BatchConversion::KillStragglers() {
-    if (!cancelled_ || killedOutright_ || runs_.empty() ||
-        std::chrono::steady_clock::now() < cancelTime_ + kCancelGrace) {
+    if (!cancelling_ || killedOutright_ || runs_.empty() ||
+        Clock::now() < cancelTime_ + kCancelGrace) {
         return;
     }
     for (const std::unique_ptr<Run>& run : runs_) {
@@ -286,31 +459,20 @@ void BatchConversion::RemoveTemporaryFolder() {
 
 BatchProgress BatchConversion::Progress() const {
     BatchProgress progress;
-    progress.total = results_.size();
-    for (const RowResult& result : results_) {
-        switch (result.outcome) {
-            case RowOutcome::Converted:
-                ++progress.converted;
-                break;
-            case RowOutcome::Skipped:
-                ++progress.skipped;
-                break;
-            case RowOutcome::Failed:
-                ++progress.failed;
-                break;
-            case RowOutcome::Cancelled:
-                ++progress.cancelled;
-                break;
-            case RowOutcome::Waiting:
-            case RowOutcome::Running:
-                break;
-        }
-    }
-    progress.done = progress.converted + progress.skipped + progress.failed + progress.cancelled;
+    progress.total = listed_ ? settings_.rows.size() : taken_;
+    progress.allFound = listed_ || source_->Ended();
+    progress.converted = converted_;
+    progress.skipped = skipped_;
+    progress.failed = failed_;
+    progress.cancelled = cancelled_;
+    progress.done = converted_ + skipped_ + failed_ + cancelled_;
     for (const std::unique_ptr<Run>& run : runs_) {
-        progress.running.push_back(run->row);
+        progress.running.push_back(run->index);
     }
-    progress.elapsed = std::chrono::steady_clock::now() - started_;
+    if (!runs_.empty()) {
+        progress.runningName = runs_.front()->row.name;
+    }
+    progress.elapsed = Clock::now() - started_;
     return progress;
 }
 

@@ -1,6 +1,7 @@
 #include "convert/StreamCopier.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
@@ -9,8 +10,9 @@ namespace convert {
 
 namespace {
 
-// The buffer's size: large enough that the system calls cost little beside the copying.
-constexpr std::size_t kCopyBufferBytes = 256 * 1024;
+// Private to the user: a stream copied for the converter is nobody else's business, and an
+// extracted one gets its final permissions when it is put in place.
+constexpr unsigned kPrivateFileMode = 0600;
 
 }  // namespace
 
@@ -19,45 +21,55 @@ StreamCopier::StreamCopier(const std::string& containerPath)
 
 bool StreamCopier::CopyTo(std::int64_t start, std::int64_t end, const std::string& target,
                           const std::function<bool()>& stop) {
-    // Private to the user: a stream copied for the converter is nobody else's business, and an
-    // extracted one gets its final permissions when it is put in place.
-    constexpr unsigned kPrivateFileMode = 0600;
-    platform::FileHandle out = platform::CreateNewFile(target, kPrivateFileMode);
-    bool stopped = false;
-    try {
-        CopyPieces(out, start, end, stop, stopped);
-        if (!out.Close() && !stopped) {
-            throw platform::StreamWriteError();
-        }
-    } catch (...) {
-        platform::DeleteFile(target);
-        throw;
-    }
-    if (stopped) {
-        platform::DeleteFile(target);
-        return false;
-    }
-    return true;
+    // A copy that stops is dropped, which removes its target.
+    return Begin(start, end, target)->Continue(stop);
 }
 
-void StreamCopier::CopyPieces(const platform::FileHandle& target, std::int64_t start,
-                              std::int64_t end, const std::function<bool()>& stop, bool& stopped) {
-    buffer_.resize(kCopyBufferBytes);
-    for (std::int64_t at = start; at < end;) {
-        if (stop && stop()) {
-            stopped = true;
-            return;
-        }
-        const auto want =
-            static_cast<std::size_t>(std::min<std::int64_t>(end - at, std::ssize(buffer_)));
-        const std::size_t got = platform::ReadAt(container_, buffer_.data(), want, at);
-        if (got == 0) {
-            // The container ends before the stream does.
-            throw platform::StreamReadError();
-        }
-        platform::WriteAll(target, buffer_.data(), got);
-        at += static_cast<std::int64_t>(got);
+std::unique_ptr<StreamCopy> StreamCopier::Begin(std::int64_t start, std::int64_t end,
+                                                const std::string& target) {
+    return std::unique_ptr<StreamCopy>(new StreamCopy(container_, start, end, known_, target));
+}
+
+StreamCopy::StreamCopy(const platform::FileHandle& container, std::int64_t start, std::int64_t end,
+                       platform::RangeCopy::KnownData& known, std::string target)
+    : target_(std::move(target)),
+      // A short stream needs no more than its own length of buffer.
+      buffer_(static_cast<std::size_t>(std::clamp<std::int64_t>(
+          end - start, 1, static_cast<std::int64_t>(platform::kCopyBufferBytes)))),
+      copy_(container, start, end, buffer_, &known),
+      out_(platform::CreateNewFile(target_, kPrivateFileMode)) {}
+
+StreamCopy::~StreamCopy() {
+    if (!complete_) {
+        out_.Close();
+        platform::DeleteFile(target_);
     }
+}
+
+bool StreamCopy::Continue(const std::function<bool()>& pause) {
+    if (complete_) {
+        return true;
+    }
+    try {
+        while (copy_.ReadPiece()) {
+            copy_.WritePiece(out_);
+            if (pause && pause()) {
+                return false;
+            }
+        }
+        copy_.Finish(out_);
+        // Some file systems report a failed write only when the file is closed.
+        if (!out_.Close()) {
+            throw platform::StreamWriteError(errno);
+        }
+    } catch (...) {
+        out_.Close();
+        platform::DeleteFile(target_);
+        complete_ = true;  // nothing is left to remove
+        throw;
+    }
+    complete_ = true;
+    return true;
 }
 
 }  // namespace convert

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 
 #include "convert/LanguageNames.h"
+#include "platform/files/FileHandle.h"
 #include "platform/files/Streams.h"
 #include "sx/ByteOrder.h"
 #include "sx/CodecTable.h"
@@ -21,13 +23,8 @@ namespace {
 // read almost always does.
 constexpr std::uint64_t kFirstReadBytes = 4096;
 
-platform::MemoryStream ReadHead(const std::string& containerPath, std::uint64_t start,
-                                std::uint64_t length) {
-    platform::MemoryStream head;
-    head.LoadRangeFromFile(containerPath, static_cast<std::int64_t>(start),
-                           static_cast<std::int64_t>(length));
-    return head;
-}
+// Reads length bytes of the container from start.
+using HeadReader = std::function<platform::MemoryStream(std::uint64_t start, std::uint64_t length)>;
 
 sx::HeaderResult Parse(const platform::MemoryStream& head) {
     return sx::ParseHeader(
@@ -52,10 +49,7 @@ std::string Hex(std::uint32_t value) {
     return text;
 }
 
-}  // namespace
-
-StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t start,
-                                std::uint64_t end) {
+StreamDetails ReadDetails(const HeadReader& readHead, std::uint64_t start, std::uint64_t end) {
     StreamDetails details;
     details.start = start;
     if (end < start) {
@@ -65,7 +59,7 @@ StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t 
     details.sizeBytes = end - start;
 
     platform::MemoryStream head =
-        ReadHead(containerPath, start, std::min<std::uint64_t>(details.sizeBytes, kFirstReadBytes));
+        readHead(start, std::min<std::uint64_t>(details.sizeBytes, kFirstReadBytes));
     // A language track says its language in its header block's id, whatever the header holds.
     if (head.Size() >= 4) {
         const std::optional<sx::StreamIds> ids = sx::IdsOfHeader(sx::LoadU32Be(head.Data()));
@@ -80,8 +74,7 @@ StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t 
         // against the largest block by now, so reading that many bytes reads the whole of it.
         const std::uint64_t blockBytes = BlockSize(head.Data());
         if (blockBytes > static_cast<std::uint64_t>(head.Size())) {
-            head = ReadHead(containerPath, start,
-                            std::min<std::uint64_t>(details.sizeBytes, blockBytes));
+            head = readHead(start, std::min<std::uint64_t>(details.sizeBytes, blockBytes));
             header = Parse(head);
         }
     }
@@ -111,6 +104,32 @@ StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t 
             break;
     }
     return details;
+}
+
+}  // namespace
+
+StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t start,
+                                std::uint64_t end) {
+    return ReadDetails(
+        [&](std::uint64_t from, std::uint64_t length) {
+            platform::MemoryStream head;
+            head.LoadRangeFromFile(containerPath, static_cast<std::int64_t>(from),
+                                   static_cast<std::int64_t>(length));
+            return head;
+        },
+        start, end);
+}
+
+StreamDetails ReadStreamDetails(const platform::FileHandle& container, std::uint64_t start,
+                                std::uint64_t end) {
+    return ReadDetails(
+        [&](std::uint64_t from, std::uint64_t length) {
+            platform::MemoryStream head;
+            head.LoadRange(container, static_cast<std::int64_t>(from),
+                           static_cast<std::int64_t>(length));
+            return head;
+        },
+        start, end);
 }
 
 std::string FormatLength(std::uint64_t samples, std::uint32_t rate) {

@@ -4,6 +4,10 @@
 #include <optional>
 #include <string>
 
+namespace platform {
+class FileHandle;
+}
+
 namespace convert {
 
 // What a stream's header says about it, read with the converter's own header parser, or why
@@ -46,6 +50,11 @@ struct StreamDetails {
 // error (platform::FileOpenError, platform::StreamReadError when the range runs past the
 // container's end), as the extraction of the same stream would.
 StreamDetails ReadStreamDetails(const std::string& containerPath, std::uint64_t start,
+                                std::uint64_t end);
+
+// The same, from the container open as container (the file a scan reads), for a caller that
+// reads the headers of many streams: no open per stream.
+StreamDetails ReadStreamDetails(const platform::FileHandle& container, std::uint64_t start,
                                 std::uint64_t end);
 
 // A length of samples at rate per second as m:ss.mmm ("1:23.456"), minutes not wrapped into

@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/ScanOptions.h"
+#include "cli/WavConversion.h"
 #include "sx/codecs/Decoder.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/MovieBuilder.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/StandIn.h"
@@ -88,7 +93,11 @@ class KestrinScanTest : public ::testing::Test {
     }
 
     Outcome Run(const std::vector<std::string>& arguments) const {
-        testsupport::ConverterProcess process({tool_, arguments, scratch_.Path()});
+        return Run({tool_, arguments, scratch_.Path()});
+    }
+
+    static Outcome Run(const testsupport::ConverterLaunch& launch) {
+        testsupport::ConverterProcess process(launch);
         EXPECT_TRUE(process.Wait());
         return {process.ExitCode(), process.Output(), process.Errors()};
     }
@@ -132,7 +141,9 @@ TEST_F(KestrinScanTest, ListsDetailsHelpAndVersionOnStandardOutput) {
           notParsed}},
         {"details of a missing file",
          {"--details", scratch_ / "gone"},
-         {1, "", "Cannot open file \"" + scratch_ / "gone" + "\". No such file or directory\n"}},
+         {1, "",
+          "kestrin-scan: Cannot open file \"" + scratch_ / "gone" +
+              "\". No such file or directory\n"}},
         {"help", {"--help"}, {0, cli::ScanUsage(), ""}},
         {"help among other options", {"--wav", "out", "--help"}, {0, cli::ScanUsage(), ""}},
         {"version", {"--version"}, {0, "kestrin-scan " KESTRIN_VERSION "\n", ""}},
@@ -228,6 +239,173 @@ TEST_F(KestrinScanTest, ExtractWritesEachStreamAndSkipsExistingFilesUnlessToldTo
     EXPECT_EQ(overwritten.err, "");
     EXPECT_EQ(ReadFile(folder + "/" + Row(1)), streams_[1]);
     EXPECT_EQ(DirectoryEntries(folder).size(), 3U);
+}
+
+// A container of 8 KiB of data whose one stream spans a hole of 1 GiB: the extracted file has
+// the stream's length and takes no more room on the disk than its data.
+TEST_F(KestrinScanTest, ExtractCopiesAHoleAsAHole) {
+    constexpr std::int64_t kHoleBytes = std::int64_t{1} << 30;
+    const std::string sparse = scratch_ / "sparse.dat";
+    testsupport::WriteSparseFile(sparse, 4096 + kHoleBytes + 4096,
+                                 {{0, "SCHl" + std::string(4092, 'h')},
+                                  {4096 + kHoleBytes, std::string(4091, 't') + "SCEl\x08"}});
+    const std::string folder = scratch_ / "raw";
+    const Outcome outcome = Run({"--extract", folder, sparse});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    const std::string copy = folder + "/sparse.dat1.asf";
+    EXPECT_EQ(std::filesystem::file_size(copy), static_cast<std::uintmax_t>(kHoleBytes + 8192));
+    EXPECT_LT(testsupport::AllocatedBytes(copy), 1 << 20);
+}
+
+// A file that --overwrite replaces passes on its permission bits, as the converter's own
+// replacing does.
+TEST_F(KestrinScanTest, OverwritingKeepsTheReplacedFilesMode) {
+    const testsupport::StandIn standIn(scratch_.Path(), "wav");
+    struct Case {
+        const char* name;
+        std::string option;
+        std::string suffix;
+    };
+    for (const Case& c : {Case{"extract", "--extract", ""}, Case{"wav", "--wav", ".wav"}}) {
+        for (const std::filesystem::perms mode :
+             {std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+              std::filesystem::perms::owner_all | std::filesystem::perms::group_read}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(mode)));
+            const std::string folder = scratch_ / "out";
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+            const std::string mine = folder + "/" + Row(0) + c.suffix;
+            testsupport::WriteFile(mine, "mine");
+            std::filesystem::permissions(mine, mode);
+            const Outcome outcome = Run({c.option, folder, "--overwrite", container_});
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_NE(ReadFile(mine), "mine");
+            EXPECT_EQ(std::filesystem::status(mine).permissions(), mode);
+        }
+    }
+}
+
+// What an extraction or a batch killed outright leaves behind carries its process's id; a later
+// run removes what is left of ended processes, of this user, and nothing else.
+TEST_F(KestrinScanTest, LeftoversOfKilledRunsAreRemovedByTheNextRun) {
+    const testsupport::StandIn standIn(scratch_.Path(), "wav");
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string gone = std::to_string(ended);
+    const std::string running = std::to_string(::getpid());
+    const std::string folder = scratch_ / "out";
+    std::filesystem::create_directory(folder);
+    const std::vector<std::string> ours{".kestrin-scan-" + gone + ".part",
+                                        ".kestrin-batch-" + gone + "-7.wav"};
+    const std::vector<std::string> others{".kestrin-scan-" + running + ".part",
+                                          ".kestrin-scan-" + gone + "x.part",
+                                          "kestrin-scan-" + gone, "notes.txt"};
+    for (const std::string& name : ours) {
+        testsupport::WriteFile(folder + "/" + name, "left");
+    }
+    for (const std::string& name : others) {
+        testsupport::WriteFile(folder + "/" + name, "keep");
+    }
+    const std::string batchFolder = temporary_ + "/kestrin-batch-" + gone + "-Ab12Cd";
+    std::filesystem::create_directory(batchFolder);
+    testsupport::WriteFile(batchFolder + "/1.asf", "copied stream");
+    const std::string runningFolder = temporary_ + "/kestrin-batch-" + running + "-Ab12Cd";
+    std::filesystem::create_directory(runningFolder);
+
+    EXPECT_EQ(Run({"--extract", folder, container_}).status, 0);
+    EXPECT_EQ(Run({"--wav", folder, container_}).status, 0);
+
+    std::vector<std::string> expected = others;
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+        expected.push_back(Row(i));
+        expected.push_back(Row(i) + ".wav");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(DirectoryEntries(folder), expected);
+    EXPECT_EQ(DirectoryEntries(temporary_),
+              std::vector<std::string>{"kestrin-batch-" + running + "-Ab12Cd"});
+}
+
+// A folder that cannot be written is told once, for the folder, before anything is scanned;
+// not once per stream, and not by the hidden name of a file written first.
+TEST_F(KestrinScanTest, AFolderThatCannotBeWrittenIsToldOnceUpFront) {
+    if (!testsupport::CanRunWithoutPermissionOverride()) {
+        GTEST_SKIP() << "running as root without CAP_SETPCAP: kestrin-scan cannot be made to "
+                        "meet file permissions here";
+    }
+    const testsupport::StandIn standIn(scratch_.Path(), "wav");
+    const std::string folder = scratch_ / "locked";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    for (const std::string option : {"--extract", "--wav"}) {
+        SCOPED_TRACE(option);
+        testsupport::ConverterLaunch launch{tool_, {option, folder, container_}, scratch_.Path()};
+        launch.withoutPermissionOverride = true;
+        const Outcome outcome = Run(launch);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err,
+                  "kestrin-scan: cannot write into " + folder + ": Permission denied\n");
+        EXPECT_EQ(DirectoryEntries(folder), std::vector<std::string>{});
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+}
+
+// A write that the system refuses (a full disk; here a file size limit, which standard error,
+// a file too, must stay under) is told with the system's reason and the row's file.
+TEST_F(KestrinScanTest, AFailedWriteOfAnExtractionSaysWhyAndWhere) {
+    const std::string big = scratch_.Write("big.dat", "SCHl" + std::string(8192, 's') + "SCEl\x08");
+    const std::string folder = scratch_ / "raw";
+    testsupport::ConverterLaunch launch{tool_, {"--extract", folder, big}, scratch_.Path()};
+    launch.fileSizeLimitBytes = 4096;
+    const Outcome outcome = Run(launch);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "kestrin-scan: failed big.dat1.asf: Cannot write file \"" + folder +
+                               "/big.dat1.asf\". File too large\n");
+    EXPECT_EQ(DirectoryEntries(folder), std::vector<std::string>{});
+}
+
+// A container's name with a newline: each printed line stays one line, and the files keep the
+// real name.
+TEST_F(KestrinScanTest, NamesArePrintedEscapedAndWrittenAsTheyAre) {
+    const std::string odd = scratch_.Write("two\nlines.big", "SCHl stream SCEl\x08");
+    const std::string folder = scratch_ / "raw";
+    EXPECT_EQ(Run(std::vector<std::string>{odd}).out,
+              "two\\nlines.big1.asf\t0\t17\nFounded *.asf: 1\n");
+    EXPECT_EQ(Run({"--extract", folder, odd}).status, 0);
+    EXPECT_EQ(ReadFile(folder + "/two\nlines.big1.asf"), "SCHl stream SCEl\x08");
+    EXPECT_EQ(Run({"--extract", folder, odd}).err, "kestrin-scan: skipped two\\nlines.big1.asf: " +
+                                                       folder + "/two\\nlines.big1.asf exists\n");
+}
+
+// The streams that a scan finds before it breaks off are converted all the same; then the
+// failure is told, and the exit status says it.
+TEST_F(KestrinScanTest, WavConvertsTheStreamsFoundBeforeTheContainerFailsToRead) {
+    const testsupport::StandIn standIn(scratch_.Path(), "wav");
+    const std::string first = "SCHl first SCEl\x08";
+    const std::string big =
+        scratch_.Write("big.dat", first + std::string(300 * 1024, 'x') + "SCHl second SCEl\x08");
+    const testsupport::faults::ScopedClear clearFaults;
+    // The scan's first block is read; the next read fails.
+    testsupport::faults::FailReadAfter(big, 256 * 1024);
+    const std::string folder = scratch_ / "wav";
+    cli::WavRequest request;
+    request.file = big;
+    request.folder = folder;
+    request.converterPath = scratch_ / "sx.exe";
+    request.temporaryParent = temporary_;
+    std::ostringstream err;
+    EXPECT_EQ(cli::ConvertToWav(request, err, cli::ProgressForm::Lines, [] { return false; }), 1);
+    EXPECT_EQ(WithoutTime(err.str()),
+              "converted big.dat1.asf\nkestrin-scan: converted 1 of 1 streams into " + folder +
+                  " (0 skipped, 0 failed, 0 cancelled)\nkestrin-scan: " + big +
+                  ": Stream read error\n");
+    EXPECT_EQ(ReadFile(folder + "/big.dat1.asf.wav"), testsupport::StandInWavFor(first));
 }
 
 TEST_F(KestrinScanTest, WavConvertsEveryStreamAndListsEachFailureWithItsReason) {
@@ -370,7 +548,7 @@ TEST_F(KestrinScanTest, TheAudioOfAMovieInEveryLanguageIsListedExtractedAndConve
     ASSERT_LT(movie.spans[0].start, movie.spans[1].start);
     ASSERT_LT(movie.spans[1].start, movie.spans[2].start);
 
-    const Outcome listed = Run({path});
+    const Outcome listed = Run(std::vector<std::string>{path});
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out, row(0) + "\n" + row(1) + "\n" + row(2) + "\nFounded *.asf: 3\n");
 

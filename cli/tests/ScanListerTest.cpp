@@ -4,6 +4,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "cli/ScanLister.h"
 #include "tests/support/FileContents.h"
@@ -45,20 +46,50 @@ TEST_F(ScanListerTest, AnEmptyFileHoldsNoStream) {
 TEST_F(ScanListerTest, AFailurePrintsItsTextToTheErrorStreamAlone) {
     const std::string missing = dir_ / "gone.dat";
     EXPECT_EQ(List(missing), 1);
-    EXPECT_EQ(err_.str(), "Cannot open file \"" + missing + "\". No such file or directory\n");
+    EXPECT_EQ(err_.str(),
+              "kestrin-scan: Cannot open file \"" + missing + "\". No such file or directory\n");
     EXPECT_EQ(out_.str(), "");
 
     err_.str("");
     const std::string directory = testsupport::WithoutTrailingSlash(dir_.Path());
     EXPECT_EQ(List(directory), 1);
-    EXPECT_EQ(err_.str(), "Cannot open file \"" + directory + "\". Is a directory\n");
+    EXPECT_EQ(err_.str(), "kestrin-scan: Cannot open file \"" + directory + "\". Is a directory\n");
 }
 
 TEST_F(ScanListerTest, AFileThatIsNoRegularFileIsRefusedWithoutBeingRead) {
     EXPECT_EQ(List("/dev/zero"), 1);
     EXPECT_EQ(err_.str(),
-              "Cannot scan file \"/dev/zero\": it is a character device, not a regular file\n");
+              "kestrin-scan: Cannot scan file \"/dev/zero\": it is a character device, not a "
+              "regular file\n");
     EXPECT_EQ(out_.str(), "");
+}
+
+// A container's name may hold any byte but '/'. Each line stays one line, and a tab stays the
+// columns' separator: control characters and backslashes are printed as C escapes, as ls -b
+// prints them; anything else, UTF-8 too, as it is.
+TEST_F(ScanListerTest, ControlCharactersInTheNameArePrintedAsEscapes) {
+    struct Case {
+        std::string name;
+        std::string printed;
+    };
+    const std::vector<Case> cases{
+        {"two\nlines.dat", "two\\nlines.dat"},
+        {"tab\there", "tab\\there"},
+        {"bell\a back\\slash", "bell\\a back\\\\slash"},
+        {"escape\x1b[31m red", "escape\\033[31m red"},
+        {"delete\x7f", "delete\\177"},
+        {"Mus\xc3\xad"
+         "ca del juego",
+         "Mus\xc3\xad"
+         "ca del juego"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        out_.str("");
+        const std::string path = dir_.Write(c.name, "SCHlxSCEl\x08"s);
+        EXPECT_EQ(List(path), 0);
+        EXPECT_EQ(out_.str(), c.printed + "1.asf\t0\t10\nFounded *.asf: 1\n");
+    }
 }
 
 TEST_F(ScanListerTest, OffsetsPastFourGibibytesArePrintedWhole) {
@@ -87,7 +118,7 @@ TEST_F(ScanListerTest, AReadThatFailsPartWayEndsTheListWithoutTheCount) {
 
     EXPECT_EQ(List(path), 1);
 
-    EXPECT_EQ(err_.str(), "Stream read error\n");
+    EXPECT_EQ(err_.str(), "kestrin-scan: " + path + ": Stream read error\n");
     // The streams found before the failure, each line whole, and no count.
     const std::string out = out_.str();
     EXPECT_EQ(out.rfind("music.dat1.asf\t0\t10009\n", 0), 0u);

@@ -4,6 +4,7 @@
 #include "convert/BatchConversion.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,6 +27,28 @@ using convert::BatchRow;
 using convert::ExistingOutputChoice;
 using convert::RowOutcome;
 using testsupport::ReadFile;
+
+// A source of kRows rows of the one stream, row1, row2..., that counts what it has given.
+class CountedRows final : public convert::BatchRowSource {
+  public:
+    static constexpr std::size_t kRows = 100;
+
+    explicit CountedRows(const BatchRow& row) : row_(row) {}
+    bool Next(BatchRow& row) override {
+        if (given >= kRows) {
+            return false;
+        }
+        row = row_;
+        row.name = "row" + std::to_string(++given);
+        return true;
+    }
+    bool Ended() const override { return given >= kRows; }
+
+    std::size_t given = 0;
+
+  private:
+    BatchRow row_;
+};
 
 class BatchConversionTest : public ::testing::Test {
   protected:
@@ -59,6 +82,17 @@ class BatchConversionTest : public ::testing::Test {
 
     std::string Output(std::size_t row) const { return outputFolder_ + rows_[row].name + ".wav"; }
 
+    // How many files in the output folder the converters have begun to write.
+    std::size_t OutputsBegun() const {
+        std::size_t count = 0;
+        if (testsupport::Exists(outputFolder_)) {
+            for (const std::string& name : testsupport::DirectoryEntries(outputFolder_)) {
+                count += std::filesystem::file_size(outputFolder_ + name) > 0 ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
     testsupport::ScratchDirectory scratch_;
     const testsupport::ScratchDirectory programFolder_{scratch_.Path()};
     const std::string containerPath_ = scratch_ / "box.dat";
@@ -86,14 +120,16 @@ TEST_F(BatchConversionTest, ConvertsEveryStreamIntoTheFolderAndLeavesNoTemporary
     EXPECT_EQ(progress.total, 5U);
     EXPECT_EQ(progress.converted, 5U);
     EXPECT_TRUE(progress.running.empty());
-    // Each converter got its own input in the batch's folder, and the output by its full path.
+    // Each converter got its own input in the batch's folder, and by its full path a file of the
+    // batch's own beside the outputs, which existed already (the batch made it, empty).
     const std::vector<testsupport::StandIn::Run> runs = standIn.Runs();
     ASSERT_EQ(runs.size(), 5U);
     for (const testsupport::StandIn::Run& run : runs) {
         ASSERT_EQ(run.arguments.size(), 3U);
         EXPECT_EQ(run.arguments[0], "-wave");
         EXPECT_EQ(run.arguments[1].rfind(temporaryParent_ + "kestrin-batch-", 0), 0U);
-        EXPECT_EQ(run.arguments[2].rfind("-=" + outputFolder_ + "box.dat", 0), 0U);
+        EXPECT_EQ(run.arguments[2].rfind("-=" + outputFolder_ + ".kestrin-batch-", 0), 0U);
+        EXPECT_TRUE(run.outputExisted);
     }
     EXPECT_EQ(testsupport::DirectoryEntries(temporaryParent_), std::vector<std::string>{});
     EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_).size(), 5U);
@@ -199,7 +235,7 @@ TEST_F(BatchConversionTest, CancelEndsTheRunningConvertersAndLeavesNoPartialFile
     // Both held stand-ins have written the start of their outputs.
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         batch.Step(std::chrono::milliseconds(10));
-        return testsupport::Exists(Output(0)) && testsupport::Exists(Output(1)) &&
+        return OutputsBegun() == 2 &&
                testsupport::RecordedPids(programFolder_ / "standin.pid").size() == 2;
     }));
     batch.Cancel();
@@ -224,7 +260,7 @@ TEST_F(BatchConversionTest, CancelKillsAConverterThatWillNotEnd) {
     BatchConversion batch(Settings(1));
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         batch.Step(std::chrono::milliseconds(10));
-        return testsupport::Exists(Output(0));
+        return OutputsBegun() == 1;
     }));
     batch.Cancel();
     RunToEnd(batch);
@@ -233,6 +269,98 @@ TEST_F(BatchConversionTest, CancelKillsAConverterThatWillNotEnd) {
     EXPECT_TRUE(standIn.Ended());
     EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_), std::vector<std::string>{});
     EXPECT_EQ(testsupport::DirectoryEntries(temporaryParent_), std::vector<std::string>{});
+}
+
+// Another program puts a finished file at a row's output name while the row's converter runs
+// (a second batch into the same folder, the user). Whatever becomes of the converter, that file
+// is never removed, and it is replaced only when overwriting was chosen.
+TEST_F(BatchConversionTest, AFileThatAppearsAtTheOutputWhileItsConverterRunsIsNeverLost) {
+    const testsupport::StandIn standIn(programFolder_.Path(), "slow");
+    MakeContainer({"a"});
+    const std::string theirs = "another run's finished file";
+    struct Case {
+        const char* name;
+        ExistingOutputChoice choice;
+        bool converterKilled;
+        RowOutcome outcome;
+        std::string reason;
+        bool replaced;
+    };
+    const std::vector<Case> cases{
+        {"converter killed", ExistingOutputChoice::SkipExisting, true, RowOutcome::Failed,
+         "sx.exe crashed (Killed, signal 9)", false},
+        {"converter killed, overwriting", ExistingOutputChoice::OverwriteAll, true,
+         RowOutcome::Failed, "sx.exe crashed (Killed, signal 9)", false},
+        {"converter done, skipping existing", ExistingOutputChoice::SkipExisting, false,
+         RowOutcome::Skipped, "", false},
+        {"converter done, overwriting", ExistingOutputChoice::OverwriteAll, false,
+         RowOutcome::Converted, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(programFolder_ / "standin.pid");
+        std::filesystem::remove(programFolder_ / "standin.release");
+        std::filesystem::remove_all(outputFolder_);
+        BatchConversion batch(Settings(1, c.choice));
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            batch.Step(std::chrono::milliseconds(10));
+            return OutputsBegun() == 1;
+        }));
+        testsupport::WriteFile(Output(0), theirs);
+        if (c.converterKilled) {
+            const std::vector<pid_t> pids =
+                testsupport::RecordedPids(programFolder_ / "standin.pid");
+            ASSERT_EQ(pids.size(), 1U);
+            ::kill(pids[0], SIGKILL);
+        } else {
+            standIn.Release();
+        }
+        RunToEnd(batch);
+
+        EXPECT_EQ(batch.Results()[0].outcome, c.outcome);
+        EXPECT_EQ(batch.Results()[0].reason, c.reason);
+        EXPECT_EQ(ReadFile(Output(0)),
+                  c.replaced ? testsupport::StandInWavFor(streams_[0]) : theirs);
+        EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_),
+                  std::vector<std::string>{rows_[0].name + ".wav"});
+    }
+}
+
+// Rows from a source that has a hundred and counts what it gives: the batch takes a row only
+// when a place comes free (the running converters, and one more whose stream is copied), starts
+// the first converter before the source has given the rest, and keeps no row once it is told.
+TEST_F(BatchConversionTest, TakesRowsFromASourceOnlyAsPlacesComeFree) {
+    const testsupport::StandIn standIn(programFolder_.Path(), "slow");
+    MakeContainer({"only stream"});
+    auto source = std::make_unique<CountedRows>(rows_[0]);
+    const CountedRows& counted = *source;
+    BatchConversion batch(Settings(2), std::move(source));
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        batch.Step(std::chrono::milliseconds(10));
+        return testsupport::RecordedPids(programFolder_ / "standin.pid").size() == 2;
+    }));
+    for (int i = 0; i < 5; ++i) {
+        batch.Step(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(counted.given, 3U);
+    EXPECT_EQ(batch.Progress().total, 3U);
+    EXPECT_FALSE(batch.Progress().allFound);
+    EXPECT_TRUE(batch.Results().empty());
+
+    standIn.Release();
+    std::size_t told = 0;
+    while (batch.Step(std::chrono::milliseconds(50))) {
+        for (const convert::SettledRow& settled : batch.TakeSettled()) {
+            EXPECT_EQ(settled.row.name, "row" + std::to_string(settled.index + 1));
+            EXPECT_EQ(settled.result.outcome, RowOutcome::Converted);
+            ++told;
+        }
+    }
+    told += batch.TakeSettled().size();
+    EXPECT_EQ(told, CountedRows::kRows);
+    EXPECT_EQ(batch.Progress().converted, CountedRows::kRows);
+    EXPECT_TRUE(batch.Progress().allFound);
+    EXPECT_EQ(testsupport::DirectoryEntries(outputFolder_).size(), CountedRows::kRows);
 }
 
 TEST_F(BatchConversionTest, ABatchDestroyedMidwayEndsItsConvertersAndRemovesItsFiles) {
@@ -281,8 +409,11 @@ TEST_F(BatchConversionTest, ExistingOutputsAreToldBeforehandAndSkippedOrOverwrit
         std::vector<std::size_t> settled;
         for (bool more = true; more;) {
             more = batch.Step(std::chrono::milliseconds(50));
-            const std::vector<std::size_t> taken = batch.TakeSettled();
-            settled.insert(settled.end(), taken.begin(), taken.end());
+            for (const convert::SettledRow& taken : batch.TakeSettled()) {
+                settled.push_back(taken.index);
+                EXPECT_EQ(taken.row.name, rows_[taken.index].name);
+                EXPECT_EQ(taken.output, Output(taken.index));
+            }
         }
         // Every row is told once, the skipped ones first.
         std::vector<std::size_t> sorted = settled;

@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "convert/Extraction.h"
+#include "convert/StreamCopier.h"
 #include "tests/support/CommandContainer.h"
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FailureText.h"
@@ -85,6 +88,53 @@ TEST_F(ExtractionTest, ReadsOnlyTheStreamOfAContainerPastFourGibibytes) {
     ExtractStream(catalogue, 0, target_);
 
     EXPECT_EQ(testsupport::ReadFile(target_), stream);
+}
+
+// A stream whose start and end markers lie 64 MiB apart across a hole of a sparse container, as
+// the play and convert commands copy it and as the batch's copier does: the copy holds the same
+// bytes and takes no more room on the disk than the stream's data.
+TEST_F(ExtractionTest, AStreamAcrossAHoleIsCopiedWithTheHole) {
+    constexpr std::int64_t kHoleBytes = 64 << 20;
+    const std::string head = "SCHl" + std::string(4092, 'h');
+    const std::string tail = std::string(4091, 't') + "SCEl\x08";
+    testsupport::WriteSparseFile(container_.path, 4096 + kHoleBytes + 4096 + 4096,
+                                 {{4096, head}, {4096 + 4096 + kHoleBytes, tail}});
+    StreamCatalogue catalogue;
+    catalogue.Reset(container_.path);
+    catalogue.Add(4096, 4096 + 4096 + kHoleBytes + 4096);
+    const auto piece = [](const std::string& path, std::int64_t offset, std::size_t length) {
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(offset);
+        std::string bytes(length, '?');
+        in.read(bytes.data(), static_cast<std::streamsize>(length));
+        return bytes;
+    };
+
+    struct Copier {
+        const char* name;
+        std::function<void(const std::string& target)> copy;
+    };
+    const std::vector<Copier> copiers{
+        {"play and convert",
+         [&](const std::string& target) { ExtractStream(catalogue, 0, target); }},
+        {"batch",
+         [&](const std::string& target) {
+             convert::StreamCopier copier(container_.path);
+             EXPECT_TRUE(
+                 copier.CopyTo(catalogue.StreamStarts()[0], catalogue.StreamEnds()[0], target));
+         }},
+    };
+    for (const Copier& copier : copiers) {
+        SCOPED_TRACE(copier.name);
+        std::filesystem::remove(target_);
+        copier.copy(target_);
+        EXPECT_EQ(std::filesystem::file_size(target_), head.size() + kHoleBytes + tail.size());
+        EXPECT_EQ(piece(target_, 0, head.size() + 10), head + std::string(10, '\0'));
+        EXPECT_EQ(piece(target_, kHoleBytes + 4096 - 10, tail.size() + 10),
+                  std::string(10, '\0') + tail);
+        // The rest is a hole, which reads as zeros and takes no room.
+        EXPECT_LT(testsupport::AllocatedBytes(target_), 1 << 20);
+    }
 }
 
 // A failure case: what goes wrong, the text shown, and what the target holds afterwards.

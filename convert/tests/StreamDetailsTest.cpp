@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/files/FileHandle.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/FileFaults.h"
@@ -72,12 +74,23 @@ std::vector<std::uint8_t> MicroTalkHead(std::optional<std::uint32_t> codec1,
 
 class StreamDetailsTest : public ::testing::Test {
   protected:
-    // A container with filler before and after the stream; the details of the stream in it.
+    // A container with filler before and after the stream; the details of the stream in it,
+    // which the container's name and the container open already give alike.
     convert::StreamDetails DetailsOf(const std::vector<std::uint8_t>& stream) {
         const std::string bytes =
             std::string(kFillerBytes, 'x') + std::string(stream.begin(), stream.end()) + "after";
         testsupport::WriteFile(path_, bytes);
-        return convert::ReadStreamDetails(path_, kFillerBytes, kFillerBytes + stream.size());
+        const convert::StreamDetails byName =
+            convert::ReadStreamDetails(path_, kFillerBytes, kFillerBytes + stream.size());
+        const platform::FileHandle open = platform::OpenForReading(path_);
+        const convert::StreamDetails fromOpen =
+            convert::ReadStreamDetails(open, kFillerBytes, kFillerBytes + stream.size());
+        EXPECT_EQ(Fields(fromOpen), Fields(byName));
+        return byName;
+    }
+
+    static std::string Fields(const convert::StreamDetails& details) {
+        return convert::DescribeStream(details) + (details.parsed ? "parsed" : "not parsed");
     }
 
     testsupport::ScratchDirectory scratch_;
@@ -265,6 +278,22 @@ TEST_F(StreamDetailsTest, AContainerThatCannotBeReadThrowsThePlatformsError) {
               "Cannot open file \"" + path_ + "\". No such file or directory");
     testsupport::WriteFile(path_, "short");
     EXPECT_EQ(testsupport::FailureText([&] { convert::ReadStreamDetails(path_, 100, 200); }),
+              "Stream read error");
+}
+
+// The form for a caller that has the container open (a scan) reads that file, whatever its name
+// leads to by now.
+TEST_F(StreamDetailsTest, TheOpenContainerIsReadWithoutItsName) {
+    testsupport::StreamRecipe recipe;
+    const std::vector<std::uint8_t> stream = testsupport::EncodeStream(recipe).bytes;
+    testsupport::WriteFile(path_, std::string(stream.begin(), stream.end()));
+    const platform::FileHandle open = platform::OpenForReading(path_);
+    std::filesystem::remove(path_);
+
+    const convert::StreamDetails details = convert::ReadStreamDetails(open, 0, stream.size());
+    EXPECT_TRUE(details.parsed) << details.reason;
+    EXPECT_EQ(details.codecName, "4-bit ADPCM");
+    EXPECT_EQ(testsupport::FailureText([&] { convert::ReadStreamDetails(open, 100, 1 << 20); }),
               "Stream read error");
 }
 

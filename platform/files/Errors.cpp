@@ -16,14 +16,14 @@ FileOpenError::FileOpenError(const std::string& path, int errnum)
     : Error("Cannot open file \"" + path + "\". " + SystemReason(errnum)) {}
 
 FileCreateError::FileCreateError(const std::string& path, int errnum)
-    : Error("Cannot create file \"" + path + "\". " + SystemReason(errnum)) {}
+    : Error("Cannot create file \"" + path + "\". " + SystemReason(errnum)), errnum_(errnum) {}
 
 FolderCreateError::FolderCreateError(const std::string& path, int errnum)
     : Error("Cannot create folder \"" + path + "\". " + SystemReason(errnum)) {}
 
 StreamReadError::StreamReadError() : Error("Stream read error") {}
 
-StreamWriteError::StreamWriteError() : Error("Stream write error") {}
+StreamWriteError::StreamWriteError(int errnum) : Error("Stream write error"), errnum_(errnum) {}
 
 OutOfMemoryError::OutOfMemoryError() : Error("Out of memory while expanding memory stream") {}
 

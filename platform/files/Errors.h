@@ -23,6 +23,11 @@ class FileOpenError : public Error {
 class FileCreateError : public Error {
   public:
     FileCreateError(const std::string& path, int errnum);
+    // The system's error number behind the reason.
+    int SystemError() const { return errnum_; }
+
+  private:
+    int errnum_;
 };
 
 // "Cannot create folder "<path>". <reason>"
@@ -37,10 +42,17 @@ class StreamReadError : public Error {
     StreamReadError();
 };
 
-// "Stream write error": a write took fewer bytes than it was given.
+// "Stream write error": a write took fewer bytes than it was given. The text stays the same
+// whatever the cause; where the system named one (a full disk), SystemError() holds it, for a
+// caller that says more.
 class StreamWriteError : public Error {
   public:
-    StreamWriteError();
+    explicit StreamWriteError(int errnum = 0);
+    // The system's error number, or 0 when it is not known.
+    int SystemError() const { return errnum_; }
+
+  private:
+    int errnum_;
 };
 
 // "Out of memory while expanding memory stream"

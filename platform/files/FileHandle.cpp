@@ -61,7 +61,8 @@ void WriteAll(const FileHandle& file, const std::uint8_t* bytes, std::size_t len
             continue;
         }
         if (written <= 0) {
-            throw StreamWriteError();
+            // A write that takes nothing without an error has met the end of the room.
+            throw StreamWriteError(written < 0 ? errno : ENOSPC);
         }
         bytes += written;
         length -= static_cast<std::size_t>(written);

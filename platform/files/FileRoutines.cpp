@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/files/Errors.h"
@@ -128,13 +129,23 @@ void SetProgramDirectory(const std::string& dir) {
 }
 
 bool DirectoryIsWritable(const std::string& directory) {
+    return DirectoryWriteError(directory) == 0;
+}
+
+int DirectoryWriteError(const std::string& directory) {
     if (RefusesNewFiles(directory)) {
-        return false;
+        return EACCES;
+    }
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0) {
+        return errno;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return ENOTDIR;
     }
     // Creating a file needs write and search permission on the directory; the effective ids
     // decide, as they do for the creation itself. A read-only file system answers EROFS.
-    return IsDirectory(directory) &&
-           ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 void ForceDirectories(const std::string& directory, unsigned mode) {
@@ -169,15 +180,76 @@ std::string MakeUniqueFolder(const std::string& prefix) {
     return folder + "/";
 }
 
-void MoveIntoPlace(const std::string& part, const std::string& target) {
+namespace {
+
+// The permission bits the moved file gets: those of the regular file it replaces (set-user-ID and
+// the like are not carried over), else those of a new file.
+mode_t MovedFileMode(const std::string& target, ExistingTarget existing) {
+    constexpr mode_t kKeptModeBits = 0777;
+    struct stat replaced {};
+    if (existing == ExistingTarget::Replace && ::lstat(target.c_str(), &replaced) == 0 &&
+        S_ISREG(replaced.st_mode)) {
+        return replaced.st_mode & kKeptModeBits;
+    }
     // The umask can only be read by setting it.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     constexpr mode_t kNewFileMode = 0666;
-    if (::chmod(part.c_str(), kNewFileMode & ~mask) != 0 ||
-        std::rename(part.c_str(), target.c_str()) != 0) {
+    return kNewFileMode & ~mask;
+}
+
+// Renames part onto target unless something stands there; false when something does. errno
+// tells a failure.
+std::optional<bool> RenameWithoutReplacing(const std::string& part, const std::string& target) {
+    if (::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return std::nullopt;
+    }
+    // A file system without that rename (some network ones): a new hard link is refused as
+    // well where any file stands.
+    if (::link(part.c_str(), target.c_str()) == 0) {
+        ::unlink(part.c_str());
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+        return std::nullopt;
+    }
+    // Nor hard links (FAT): the look just before the rename is all that is left.
+    struct stat standing {};
+    if (::lstat(target.c_str(), &standing) == 0) {
+        return false;
+    }
+    if (std::rename(part.c_str(), target.c_str()) != 0) {
+        return std::nullopt;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MoveIntoPlace(const std::string& part, const std::string& target, ExistingTarget existing) {
+    if (::chmod(part.c_str(), MovedFileMode(target, existing)) != 0) {
         throw FileCreateError(target, errno);
     }
+    if (existing == ExistingTarget::Replace) {
+        if (std::rename(part.c_str(), target.c_str()) != 0) {
+            throw FileCreateError(target, errno);
+        }
+        return true;
+    }
+    const std::optional<bool> moved = RenameWithoutReplacing(part, target);
+    if (!moved) {
+        throw FileCreateError(target, errno);
+    }
+    return *moved;
 }
 
 }  // namespace platform

@@ -84,6 +84,11 @@ void SetProgramDirectory(const std::string& dir);
 // throws.
 bool DirectoryIsWritable(const std::string& directory);
 
+// Why this process may not create files in directory at this moment, as an errno value (EACCES,
+// EROFS, ENOTDIR, ENOENT...), or 0 when it may. Never throws. The fault seam may refuse new files
+// in a directory (EACCES), as for a user without write permission there.
+int DirectoryWriteError(const std::string& directory);
+
 // Creates directory and every missing folder above it, each with the permission bits mode
 // (less the process's umask); an existing directory is left as it is. Throws
 // FolderCreateError naming directory when a folder cannot be made, or when something other
@@ -95,9 +100,21 @@ void ForceDirectories(const std::string& directory, unsigned mode);
 // trailing '/'. Throws FolderCreateError with the system's reason.
 std::string MakeUniqueFolder(const std::string& prefix);
 
-// Gives the file at part the permission bits that a new file gets (0666 less the umask) and
-// renames it onto target, replacing what stands there. Throws FileCreateError naming target
-// with the system's reason; part is left as it is then.
-void MoveIntoPlace(const std::string& part, const std::string& target);
+// What MoveIntoPlace does with a file that stands at its target already.
+enum class ExistingTarget {
+    Replace,  // replaced by part
+    Keep,     // kept: part is not moved
+};
+
+// Renames the file at part onto target, in the same file system, so that target shows the whole
+// file at once. The moved file gets the permission bits of the regular file that it replaces, or
+// else those that a new file gets (0666 less the umask). With ExistingTarget::Keep, whatever
+// stands at target when the rename happens stays, also a file that appeared there a moment
+// before: the system refuses the rename then (renameat2 without replacing, or a hard link where
+// the file system has no such rename; one without hard links is looked at just before). True
+// when part was moved; false when Keep kept a file at target, part left as it is. Throws
+// FileCreateError naming target with the system's reason; part is left as it is then.
+bool MoveIntoPlace(const std::string& part, const std::string& target,
+                   ExistingTarget existing = ExistingTarget::Replace);
 
 }  // namespace platform

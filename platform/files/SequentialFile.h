@@ -23,6 +23,9 @@ class SequentialFile {
     explicit SequentialFile(const std::string& path);
 
     FileKind Kind() const { return kind_; }
+    // The open file, for reading parts of it at offsets of their own (ReadAt) beside the reading
+    // front to back.
+    const FileHandle& Handle() const { return file_; }
     // The size when opened; 0 for anything but a regular file.
     std::int64_t Size() const { return size_; }
     // The offset of the next byte to read.

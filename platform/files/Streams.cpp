@@ -117,13 +117,22 @@ void MemoryStream::LoadFromFile(const std::string& path) {
 
 void MemoryStream::LoadRangeFromFile(const std::string& path, std::int64_t offset,
                                      std::int64_t length) {
-    FileHandle file = OpenForReading(path);
+    const FileHandle file = OpenForReading(path);
+    LoadRange(file.Get(), offset, length, ReadLimitFor(path));
+}
+
+void MemoryStream::LoadRange(const FileHandle& file, std::int64_t offset, std::int64_t length) {
+    LoadRange(file.Get(), offset, length, -1);
+}
+
+void MemoryStream::LoadRange(int fd, std::int64_t offset, std::int64_t length,
+                             std::int64_t readLimit) {
     if (offset < 0 || length < 0) {
         throw StreamReadError();
     }
     MemoryStream loaded;
     loaded.SetSize(length);
-    ReadExactly(file.Get(), loaded.Data(), offset, length, ReadLimitFor(path));
+    ReadExactly(fd, loaded.Data(), offset, length, readLimit);
     *this = std::move(loaded);
 }
 

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class FileHandle;
+
 // A block of bytes read from or to be written to a file. The fault seam
 // (platform/files/FileFaultSeam.h) may make its opens, reads and writes fail. Storage is left
 // uninitialised on purpose: a stream of a gigabyte is loaded whole, and zero-filling it first
@@ -26,6 +28,10 @@ class MemoryStream {
     // StreamReadError. Also throws FileOpenError and OutOfMemoryError.
     void LoadRangeFromFile(const std::string& path, std::int64_t offset, std::int64_t length);
 
+    // Reads length bytes starting at offset of a file that is open already. A range that runs
+    // past the end of the file is a StreamReadError. Also throws OutOfMemoryError.
+    void LoadRange(const FileHandle& file, std::int64_t offset, std::int64_t length);
+
     // Creates (or empties) the file and writes every byte. Throws FileCreateError when the
     // file cannot be created or emptied, StreamWriteError when a write falls short.
     void SaveToFile(const std::string& path) const;
@@ -35,6 +41,8 @@ class MemoryStream {
     void Clear();
 
   private:
+    void LoadRange(int fd, std::int64_t offset, std::int64_t length, std::int64_t readLimit);
+
     struct FreeBlock {
         void operator()(std::uint8_t* block) const;
     };

@@ -17,10 +17,18 @@ MpegOutcome L3CustomStreamDecoder::DecodeArea(std::span<const std::uint8_t> area
     frames_.clear();
     newPlacements_.clear();
     const L3Repacker::Outcome outcome = repacker_.RepackArea(area, frames_, newPlacements_);
-    if (outcome != L3Repacker::Outcome::Ok) {
-        stopped_ = true;
-        return outcome == L3Repacker::Outcome::ChannelMismatch ? MpegOutcome::ChannelMismatch
-                                                               : MpegOutcome::CorruptFrame;
+    switch (outcome) {
+        case L3Repacker::Outcome::Ok:
+            break;
+        case L3Repacker::Outcome::ChannelMismatch:
+            stopped_ = true;
+            return MpegOutcome::ChannelMismatch;
+        case L3Repacker::Outcome::NoFrames:
+            stopped_ = true;
+            return MpegOutcome::NoFrames;
+        case L3Repacker::Outcome::Corrupt:
+            stopped_ = true;
+            return MpegOutcome::CorruptFrame;
     }
     if (!decoder_.Feed(frames_) || !ReadFloats(decoder_, channels_, floats_)) {
         stopped_ = true;

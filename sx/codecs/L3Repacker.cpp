@@ -82,6 +82,7 @@ L3Repacker::Outcome L3Repacker::RepackArea(std::span<const std::uint8_t> area,
                                            std::vector<L3PcmPlacement>& pcm) {
     std::size_t at = 0;
     const std::uint64_t firstFrame = framesBuilt_;
+    bool anyFrame = false;
     while (at < area.size() &&
            (framesBuilt_ - firstFrame) * std::uint64_t(samplesPerFrame_) < kMaxSamplesPerArea) {
         const L3Frame frame = ParseL3Frame(area.subspan(at), versionId_ < 0 ? 0 : channels_);
@@ -92,6 +93,7 @@ L3Repacker::Outcome L3Repacker::RepackArea(std::span<const std::uint8_t> area,
             return Outcome::Corrupt;
         }
         at += frame.bytes.size();
+        anyFrame = true;
         if (frame.kind == L3FrameKind::Pcm) {
             std::vector<std::int16_t> samples = PcmSamples(frame.pcm);
             if (waiting_) {
@@ -106,7 +108,9 @@ L3Repacker::Outcome L3Repacker::RepackArea(std::span<const std::uint8_t> area,
             return outcome;
         }
     }
-    return Outcome::Ok;
+    // Every area of a block that claims samples carries frames; one that ends at its first byte
+    // has lost them (zeroed data), which must not pass as a stream of silence.
+    return anyFrame ? Outcome::Ok : Outcome::NoFrames;
 }
 
 L3Repacker::Outcome L3Repacker::TakeGranule(const L3Frame& frame, std::vector<std::uint8_t>& frames,

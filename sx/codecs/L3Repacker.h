@@ -29,6 +29,9 @@ class L3Repacker {
         Corrupt,
         // A granule has another channel count than the stream.
         ChannelMismatch,
+        // The area holds no frame at all, only zeros or padding, though its block claims
+        // samples.
+        NoFrames,
     };
 
     // `channels`: the channel count every granule of this stream must have (1 or 2).
@@ -37,7 +40,8 @@ class L3Repacker {
     // Re-packs the frames in one block's area of the stream: appends finished standard frames
     // to `frames` and the PCM-only frames that can be placed to `pcm`. A granule 0 may wait for
     // its granule 1 in the next area. On a problem the frames before it are kept. Frames after
-    // the first kMaxSamplesPerArea samples of the area are left unread.
+    // the first kMaxSamplesPerArea samples of the area are left unread. An area without a single
+    // granule or PCM-only frame is NoFrames.
     Outcome RepackArea(std::span<const std::uint8_t> area, std::vector<std::uint8_t>& frames,
                        std::vector<L3PcmPlacement>& pcm);
 

@@ -6,7 +6,10 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "sx/program/FileKind.h"
 
@@ -33,6 +36,16 @@ bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
         size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// True when path, made absolute with every link resolved, lies in the system's /dev or /proc.
+bool InSystemTree(const std::string& path) {
+    for (const std::string_view tree : {"/dev", "/proc"}) {
+        if (path.starts_with(tree) && (path.size() == tree.size() || path[tree.size()] == '/')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
@@ -117,23 +130,52 @@ void OutputFile::OpenForReplacing(mode_t mode, bool keepMode) {
     fd_ = temporary_->Descriptor();
 }
 
+bool OutputFile::LinkMustStay() const {
+    // A link of the system's own (/dev/stdout, /proc/self/fd/1 and the like).
+    const std::filesystem::path directory = target_.has_parent_path() ? target_.parent_path() : ".";
+    char* resolved = ::realpath(directory.c_str(), nullptr);
+    const bool systemLink = resolved != nullptr && InSystemTree(resolved);
+    std::free(resolved);
+    if (systemLink) {
+        return true;
+    }
+    // A link that names a descriptor (an own link to /proc/self/fd/1 or /dev/stdout): the file
+    // behind it is whatever that descriptor is at the moment, where the caller wants the bytes.
+    std::array<char, PATH_MAX> text{};
+    const ssize_t length =
+        ::readlinkat(directoryFd_, targetName_.c_str(), text.data(), text.size() - 1);
+    if (length > 0 && InSystemTree(std::string(text.data(), static_cast<std::size_t>(length)))) {
+        return true;
+    }
+    // A link in a directory that we may not change: it can only be written through.
+    return ::faccessat(directoryFd_, ".", W_OK | X_OK, AT_EACCESS) != 0;
+}
+
 void OutputFile::OpenThroughLink() {
     // A link that leads to a file, or nowhere, is replaced and its target left alone. One that
     // leads to a pipe or a device (/dev/stdout) is written through: replacing it would take a
-    // system's link away, as replacing the device itself would. One that leads to a directory,
-    // a socket or a block device is refused, and the user's link stays.
+    // system's link away, as replacing the device itself would. So is one of the system's links,
+    // or one into /dev or /proc, that leads to a file (/dev/stdout when standard output is a
+    // file), and one in a directory that we may not change: the file they lead to gets the
+    // bytes, and the link stays. One that leads to a directory, a socket or a block device is
+    // refused, and the user's link stays.
     struct stat target {};
     if (::fstatat(directoryFd_, targetName_.c_str(), &target, 0) != 0) {
-        if (errno == ENOENT || errno == ELOOP) {
+        const int error = errno;
+        if ((error == ENOENT || error == ELOOP) && !LinkMustStay()) {
             OpenForReplacing(kNewFileMode, false);
         } else {
-            Fail(errno);
+            Fail(error);
         }
         return;
     }
     switch (target.st_mode & S_IFMT) {
         case S_IFREG:
-            OpenForReplacing(kNewFileMode, false);
+            if (LinkMustStay()) {
+                OpenSpecial(target.st_mode, true);
+            } else {
+                OpenForReplacing(kNewFileMode, false);
+            }
             return;
         case S_IFIFO:
         case S_IFCHR:
@@ -167,7 +209,9 @@ void OutputFile::OpenSpecial(mode_t kind, bool throughLink) {
         Discard();
         return;
     }
-    if (!S_ISFIFO(opened.st_mode) && !S_ISCHR(opened.st_mode)) {
+    // A regular file only behind a link that must stay, which was looked at just before.
+    const bool regular = throughLink && S_ISREG(kind) && S_ISREG(opened.st_mode);
+    if (!S_ISFIFO(opened.st_mode) && !S_ISCHR(opened.st_mode) && !regular) {
         Refuse(RefusedKindText(opened.st_mode));
         Discard();
         return;
@@ -179,11 +223,13 @@ void OutputFile::OpenSpecial(mode_t kind, bool throughLink) {
         Discard();
         return;
     }
-    if (::lseek(fd, 0, SEEK_CUR) >= 0) {
+    // A file is written only once the WAV is complete, so that a failure leaves it as it was.
+    if (!regular && ::lseek(fd, 0, SEEK_CUR) >= 0) {
         way_ = Way::InPlace;
         fd_ = fd;
         return;
     }
+    truncateDevice_ = regular;
     // Unnamed, so that nothing is left of it however the converter ends.
     staging_ = std::tmpfile();
     if (staging_ == nullptr) {
@@ -252,7 +298,10 @@ bool OutputFile::CopyStagedToDevice() {
             return Fail(errno);
         }
         if (got == 0) {
-            return true;
+            // A file written into from its start holds the WAV alone, however long it was.
+            const off_t end = truncateDevice_ ? ::lseek(deviceFd_, 0, SEEK_CUR) : 0;
+            return !truncateDevice_ || (end >= 0 && ::ftruncate(deviceFd_, end) == 0) ||
+                   Fail(errno);
         }
         if (!WriteAll(deviceFd_, chunk.data(), static_cast<std::size_t>(got))) {
             return Fail(errno);

@@ -10,6 +10,11 @@
 //   one (/dev/stdout): written into, never replaced. Where the device can seek (/dev/null) the
 //   bytes go straight in; a pipe or a terminal gets the complete file at the end, from an unnamed
 //   temporary file, because the sizes in the WAV header are known only then;
+// - a symbolic link that must stay, to a file: one that lives in /dev or /proc, one that points
+//   into them (to /proc/self/fd/1 or /dev/stdout, when standard output is a file), and one in a
+//   directory that we may not change. The file it leads to gets the complete WAV at the end, from
+//   its start, and is cut to its length; the link stays. Such a link that leads nowhere is
+//   refused;
 // - a directory, a socket or a block device, or a symbolic link to one: refused.
 // Output that is not committed is dropped and the output name left as it was.
 
@@ -57,6 +62,8 @@ class OutputFile : public ByteSink {
 
     void OpenForReplacing(mode_t mode, bool keepMode);
     void OpenThroughLink();
+    // True when the link at the name must not be replaced: see the list above.
+    bool LinkMustStay() const;
     // Opens the pipe or character device at the name (behind a link to it with `throughLink`)
     // to write into it.
     void OpenSpecial(mode_t kind, bool throughLink);
@@ -72,6 +79,7 @@ class OutputFile : public ByteSink {
     std::unique_ptr<TemporaryFile> temporary_;
     int deviceFd_ = -1;
     std::FILE* staging_ = nullptr;
+    bool truncateDevice_ = false;  // the staged bytes go into a file, cut to their length after
     int fd_ = -1;  // where the bytes go: the temporary file, the device or the staging file
     std::vector<std::uint8_t> buffer_;
     std::string errorText_;

@@ -1,6 +1,7 @@
 #include "tests/support/FileContents.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,13 @@ void WriteSparseFile(const std::string& path, std::int64_t size,
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::int64_t AllocatedBytes(const std::string& path) {
+    struct stat info {};
+    // st_blocks counts units of 512 bytes, whatever the file system's block size.
+    constexpr std::int64_t kBlockUnitBytes = 512;
+    return ::stat(path.c_str(), &info) == 0 ? info.st_blocks * kBlockUnitBytes : -1;
 }
 
 bool Exists(const std::string& path) {

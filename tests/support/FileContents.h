@@ -29,4 +29,8 @@ std::vector<std::string> DirectoryEntries(const std::string& folder);
 // True when something of any kind exists at path.
 bool Exists(const std::string& path);
 
+// The bytes that the file at path takes on its disk (its holes take none); -1 when there is no
+// file.
+std::int64_t AllocatedBytes(const std::string& path);
+
 }  // namespace testsupport

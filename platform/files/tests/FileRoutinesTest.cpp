@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -232,23 +233,76 @@ TEST_F(FileRoutinesTest, ANewFileIsNeverOneThatStoodThereAlready) {
     EXPECT_EQ(platform::ReadAt(file, buffer.data(), buffer.size(), 7), 0U);
 }
 
-TEST_F(FileRoutinesTest, MoveIntoPlaceReplacesTheTargetWithTheUsualPermissions) {
-    const std::string part = dir_.Write("part", "new");
-    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write);
-    const std::string target = dir_.Write("target", "old");
-    const mode_t umask = ::umask(027);
-    platform::MoveIntoPlace(part, target);
-    ::umask(umask);
+// The moved file takes the place of what stands at the target, or not (Keep), and gets the
+// permission bits of the regular file it replaces, else those of a new file (0666 less the umask).
+TEST_F(FileRoutinesTest, MoveIntoPlaceReplacesOrKeepsTheTargetAndCarriesItsPermissions) {
+    using platform::ExistingTarget;
+    constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    constexpr fs::perms kNew = kOwnerOnly | fs::perms::group_read;  // under the umask 027
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& target)> arrange;
+        ExistingTarget existing;
+        bool moved;
+        std::string contents;
+        fs::perms permissions;
+    };
+    const std::vector<Case> cases{
+        {"nothing there", [](const std::string&) {}, ExistingTarget::Keep, true, "new", kNew},
+        {"nothing there, replacing", [](const std::string&) {}, ExistingTarget::Replace, true,
+         "new", kNew},
+        {"a file of mode 0600, replaced",
+         [](const std::string& target) {
+             testsupport::WriteFile(target, "old");
+             fs::permissions(target, kOwnerOnly);
+         },
+         ExistingTarget::Replace, true, "new", kOwnerOnly},
+        {"a file of mode 0664, replaced",
+         [](const std::string& target) {
+             testsupport::WriteFile(target, "old");
+             fs::permissions(target, kOwnerOnly | fs::perms::group_read | fs::perms::group_write |
+                                         fs::perms::others_read);
+         },
+         ExistingTarget::Replace, true, "new",
+         kOwnerOnly | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read},
+        {"a file, kept",
+         [](const std::string& target) {
+             testsupport::WriteFile(target, "old");
+             fs::permissions(target, kOwnerOnly);
+         },
+         ExistingTarget::Keep, false, "old", kOwnerOnly},
+        {"a link to nothing, kept",
+         [](const std::string& target) { fs::create_symlink("gone", target); },
+         ExistingTarget::Keep, false, "", fs::perms::unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string part = dir_.Write("part", "new");
+        fs::permissions(part, kOwnerOnly);
+        const std::string target = PathOf("target");
+        fs::remove(target);
+        c.arrange(target);
+        const mode_t umask = ::umask(027);
+        const bool moved = platform::MoveIntoPlace(part, target, c.existing);
+        ::umask(umask);
 
-    EXPECT_EQ(ReadFile(target), "new");
-    EXPECT_FALSE(fs::exists(part));
-    EXPECT_EQ(fs::status(target).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(moved, c.moved);
+        EXPECT_EQ(fs::exists(part), !c.moved);
+        if (c.permissions == fs::perms::unknown) {
+            EXPECT_TRUE(fs::is_symlink(target));
+            continue;
+        }
+        EXPECT_EQ(ReadFile(target), c.contents);
+        EXPECT_EQ(fs::status(target).permissions(), c.permissions);
+    }
 
     const std::string missing = PathOf("missing");
-    EXPECT_EQ(FailureText([&] { platform::MoveIntoPlace(missing, target); }),
-              "Cannot create file \"" + target + "\". No such file or directory");
-    EXPECT_EQ(ReadFile(target), "new");
+    for (const ExistingTarget existing : {ExistingTarget::Replace, ExistingTarget::Keep}) {
+        EXPECT_EQ(
+            FailureText([&] { platform::MoveIntoPlace(missing, PathOf("elsewhere"), existing); }),
+            "Cannot create file \"" + PathOf("elsewhere") + "\". No such file or directory");
+    }
+    EXPECT_FALSE(fs::exists(PathOf("elsewhere")));
 }
 
 TEST_F(FileRoutinesTest, SaveThenLoadKeepsEveryByteIncludingZeros) {

@@ -155,6 +155,8 @@ TEST(L3Repacker, RefusesGranulesOutOfOrderOrOfAnotherLayout) {
          sx::L3Repacker::Outcome::Corrupt},
         {"PcmBeforeAnyGranule", PcmOnlyFrame(0, std::vector<std::int16_t>(4), 2),
          sx::L3Repacker::Outcome::Corrupt},
+        {"ZerosWhereTheFramesWere", Bytes(stereo.granules[0].size(), 0),
+         sx::L3Repacker::Outcome::NoFrames},
     };
     for (const Case& c : cases) {
         sx::L3Repacker repacker(2);

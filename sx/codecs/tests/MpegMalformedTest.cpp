@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -92,6 +93,22 @@ void GarbageInBlock(MpegStreamRecipe& recipe, std::size_t block) {
     recipe.blocks[block].areas[0] = Noise(recipe.blocks[block].areas[0].size(), 5);
 }
 
+// Zeros in place of every channel's frames from the given block on, the blocks' offset tables
+// and sample counts left as they were; without a total the header no longer says how long the
+// stream is.
+std::function<void(MpegStreamRecipe&)> ZeroedFrom(std::size_t first, bool keepTotal) {
+    return [first, keepTotal](MpegStreamRecipe& recipe) {
+        for (std::size_t b = first; b < recipe.blocks.size(); ++b) {
+            for (Bytes& area : recipe.blocks[b].areas) {
+                std::fill(area.begin(), area.end(), 0);
+            }
+        }
+        if (!keepTotal) {
+            recipe.total.reset();
+        }
+    };
+}
+
 const MalformedCase kCases[]{
     {"Layer2NoFramesInFirstBlock", kCodecMpegLayer2, 2,
      [](MpegStreamRecipe& s) { GarbageInBlock(s, 0); }, sx::Status::MpegNoFrames, 0},
@@ -113,6 +130,16 @@ const MalformedCase kCases[]{
              PcmOnlyFrame(0, std::vector<std::int16_t>(8), 2) + s.blocks[0].areas[0];
      },
      sx::Status::L3FrameCorrupt, 0},
+    {"L3CustomZeroedWithoutTotal", kCodecL3Custom, 2, ZeroedFrom(0, false),
+     sx::Status::MpegNoFrames, 0},
+    {"L3CustomZeroedWithTotal", kCodecL3Custom, 2, ZeroedFrom(0, true), sx::Status::MpegNoFrames,
+     0},
+    {"L3CustomThreeChannelsZeroedWithoutTotal", kCodecL3Custom, 3, ZeroedFrom(0, false),
+     sx::Status::MpegNoFrames, 0},
+    {"L3CustomZeroedFromThirdBlockWithoutTotal", kCodecL3Custom, 2, ZeroedFrom(2, false),
+     sx::Status::MpegNoFrames, 2},
+    {"Layer3ZeroedWithoutTotal", kCodecMpegLayer3, 2, ZeroedFrom(0, false),
+     sx::Status::MpegNoFrames, 0},
     {"L3CustomStereoGranuleInThreeChannels", kCodecL3Custom, 3,
      [](MpegStreamRecipe& s) {
          const auto stereo =

@@ -1,5 +1,6 @@
 // What the built sx.exe does with whatever stands at the output name: nothing, a file (also one
-// with a narrow mode), a symbolic link, a named pipe, /dev/null and /dev/full, a directory, a
+// with a narrow mode), a symbolic link, links that must stay (into /proc and /dev, in a
+// read-only directory, and in /dev itself), a named pipe, /dev/null and /dev/full, a directory, a
 // socket, a name in a read-only directory, and names of the longest lengths a file system takes.
 // Each row checks the exit code, the message and what stands at the name afterwards, and that no
 // temporary file is left beside it. A write that fails half way keeps the older file. Every row
@@ -7,13 +8,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "sx/codecs/Decoder.h"
@@ -94,10 +99,17 @@ class OutputTargets : public ::testing::Test {
         EXPECT_EQ(ModeOf(path) & 07777, mode) << std::oct << (ModeOf(path) & 07777);
     }
 
+    // A symbolic link that must stay as it was: the same link text.
+    void ExpectLink(const std::string& path, const std::string& text) const {
+        EXPECT_TRUE(S_ISLNK(ModeOf(path)));
+        EXPECT_EQ(fs::read_symlink(path), text);
+    }
+
     testsupport::ScratchDirectory dir_;
     std::string wav_;  // the output the converter must write: a WAV or a FLAC file
     std::string inputOption_;
     int readerFd_ = -1;
+    std::string standardOutput_;  // what the converter wrote to its standard output, a file
 
   private:
     mode_t previousUmask_ = 0;
@@ -187,6 +199,51 @@ const std::vector<TargetCase> kTargetCases{
          EXPECT_TRUE(S_ISLNK(ModeOf(t.In(out))));
          EXPECT_TRUE(fs::is_empty(t.In("music")));
      }},
+    // The converter's standard output is a file here; the link names it.
+    {"OwnLinkToTheStandardOutputDescriptorIsWrittenThroughAndKept",
+     [](OutputTargets& t) {
+         EXPECT_EQ(::symlink("/proc/self/fd/1", t.In("out.wav").c_str()), 0);
+         return std::string("out.wav");
+     },
+     0, "",
+     [](OutputTargets& t, const std::string& out) {
+         t.ExpectLink(t.In(out), "/proc/self/fd/1");
+         EXPECT_EQ(t.standardOutput_, t.wav_);
+     }},
+    {"OwnLinkToDevStdoutIsWrittenThroughAndKept",
+     [](OutputTargets& t) {
+         EXPECT_EQ(::symlink("/dev/stdout", t.In("out.wav").c_str()), 0);
+         return std::string("out.wav");
+     },
+     0, "",
+     [](OutputTargets& t, const std::string& out) {
+         t.ExpectLink(t.In(out), "/dev/stdout");
+         EXPECT_EQ(t.standardOutput_, t.wav_);
+     }},
+    {"OwnLinkToAClosedDescriptorIsRefusedAndKept",
+     [](OutputTargets& t) {
+         EXPECT_EQ(::symlink("/proc/self/fd/9", t.In("out.wav").c_str()), 0);
+         return std::string("out.wav");
+     },
+     1, "cannot create output \"out.wav\": No such file or directory",
+     [](OutputTargets& t, const std::string& out) { t.ExpectLink(t.In(out), "/proc/self/fd/9"); }},
+    {"LinkInAReadOnlyDirectoryIsWrittenThroughAndKept",
+     [](OutputTargets& t) {
+         fs::create_directory(t.In("locked"));
+         t.WriteOlder("song.wav", 0640);
+         EXPECT_EQ(::symlink("../song.wav", t.In("locked/out.wav").c_str()), 0);
+         EXPECT_EQ(::chmod(t.In("locked").c_str(), 0555), 0);
+         return std::string("locked/out.wav");
+     },
+     0, "",
+     [](OutputTargets& t, const std::string& out) {
+         t.ExpectLink(t.In(out), "../song.wav");
+         // Written into: the file keeps its mode.
+         t.ExpectWav(t.In("song.wav"), 0640);
+         EXPECT_EQ(TemporaryFiles(t.In("locked")), std::vector<std::string>{});
+         ::chmod(t.In("locked").c_str(), 0755);
+     },
+     true},
     {"NamedPipeWithAReaderIsWrittenInto",
      [](OutputTargets& t) {
          EXPECT_EQ(::mkfifo(t.In("out.wav").c_str(), 0644), 0);
@@ -288,6 +345,7 @@ TEST_P(OutputTargetRows, WritesOrRefusesAsWhatStandsThereDemands) {
                                              row.withoutPermissionOverride});
     ASSERT_TRUE(converter.Wait());
     EXPECT_EQ(converter.ExitCode(), row.exitCode) << converter.Errors();
+    standardOutput_ = converter.Output();
     if (row.message.empty()) {
         EXPECT_EQ(converter.Errors(), "");
     } else {
@@ -318,6 +376,62 @@ TEST_P(FailedWrites, LeaveTheOlderFile) {
     EXPECT_EQ(testsupport::ReadFile(In("out.wav")), "older");
     EXPECT_EQ(ModeOf(In("out.wav")) & 07777, 0600u);
     EXPECT_EQ(TemporaryFiles(dir_.Path()), std::vector<std::string>{});
+}
+
+// A link that lives in /dev is the system's: it stays, and the file it leads to gets the WAV,
+// also when that file is the converter's standard output. The links are made in a private mount
+// namespace, in a file system of the test's own over /dev/shm, so that nothing of the real /dev
+// can be touched; where no namespace can be made (not root), the test is skipped.
+TEST_F(OutputTargets, ALinkThatLivesInDevIsWrittenThroughAndKept) {
+    Prepare(kFormats[0]);
+    const std::string song = In("song.wav");
+    WriteOlder("song.wav", 0644);
+    const std::string report = In("report");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr int kNoNamespace = 77;
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=1m") != 0 ||
+            ::symlink(song.c_str(), "/dev/shm/song.wav") != 0 ||
+            ::symlink("/proc/self/fd/1", "/dev/shm/stdout") != 0) {
+            ::_exit(kNoNamespace);
+        }
+        std::ofstream out(report);
+        for (const std::string output : {"/dev/shm/song.wav", "/dev/shm/stdout"}) {
+            const std::string printed = In(fs::path(output).filename().string() + ".out");
+            const pid_t converter = ::fork();
+            if (converter == 0) {
+                const int fd = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::chdir(dir_.Path().c_str()) != 0) {
+                    ::_exit(126);
+                }
+                const std::string option = "-=" + output;
+                ::execl(SX_EXE, SX_EXE, "-wave", "in.asf", option.c_str(), nullptr);
+                ::_exit(127);
+            }
+            int status = 0;
+            ::waitpid(converter, &status, 0);
+            struct stat link {};
+            out << output << ": exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ", "
+                << (::lstat(output.c_str(), &link) == 0 && S_ISLNK(link.st_mode) ? "link kept"
+                                                                                 : "link gone")
+                << "\n";
+        }
+        out.close();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "no private mount namespace can be made here";
+    }
+    EXPECT_EQ(testsupport::ReadFile(report),
+              "/dev/shm/song.wav: exit 0, link kept\n/dev/shm/stdout: exit 0, link kept\n");
+    ExpectWav(song, 0644);
+    EXPECT_EQ(testsupport::ReadFile(In("stdout.out")), wav_);
 }
 
 INSTANTIATE_TEST_SUITE_P(WhatStandsAtTheName, OutputTargetRows,
