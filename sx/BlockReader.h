@@ -26,7 +26,9 @@ class BlockReader {
     // stream ended cleanly. Step::Problem: LastProblem() says why the walk stopped.
     Step Next();
 
-    std::span<const std::uint8_t> Block() const { return buffer_; }
+    std::span<const std::uint8_t> Block() const {
+        return std::span<const std::uint8_t>(buffer_).first(blockBytes_);
+    }
     std::uint32_t BlockId() const { return blockId_; }
     std::int64_t BlockOffset() const { return blockOffset_; }
     const Problem& LastProblem() const { return problem_; }
@@ -40,7 +42,10 @@ class BlockReader {
 
     ByteSource& source_;
     bool sizesBigEndian_ = false;
+    // The current block is the first blockBytes_ bytes; the buffer only grows, to the largest
+    // block so far, so that a block is read over the one before without clearing it first.
     std::vector<std::uint8_t> buffer_;
+    std::size_t blockBytes_ = 0;
     std::uint32_t blockId_ = 0;
     std::int64_t blockOffset_ = 0;
     std::int64_t position_ = 0;

@@ -10,6 +10,13 @@
 #include "sx/program/FileKind.h"
 
 namespace sx {
+namespace {
+
+// The stream is read a block at a time, and blocks are a few kilobytes: through a buffer this
+// large the file is read in a few hundred system calls rather than one per 4 KiB page.
+constexpr std::size_t kReadBufferBytes = 256 * 1024;
+
+}  // namespace
 
 FileSource::FileSource(const std::filesystem::path& path) {
     if (path == kStandardInputName) {
@@ -99,6 +106,8 @@ void FileSource::Adopt(int fd, int pushedBack) {
         CloseAndRefuse(fd, std::strerror(errno));
         return;
     }
+    // Without a buffer of its own the stream keeps the one it chose (a failure changes nothing).
+    std::setvbuf(file_, nullptr, _IOFBF, kReadBufferBytes);
     if (pushedBack != EOF) {
         std::ungetc(pushedBack, file_);
     }
