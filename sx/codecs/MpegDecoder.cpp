@@ -17,10 +17,11 @@ struct MpegDecoder::Handle {
 
 namespace {
 
-// The synthesis code that libmpg123 would pick for this processor gives slightly different
-// floats from one implementation to the next; the portable one makes the output the same on
-// every machine.
-constexpr const char* kDecoderName = "generic";
+// The library's own choice of synthesis code: the fastest one for the processor it runs on
+// (SSE or AVX on x86-64), which takes about half the time of the portable "generic" one. The
+// implementations round the last bit of a float differently, so a sample may differ by 1 from one
+// processor to another; the codec's rules allow that.
+constexpr const char* kDefaultDecoder = nullptr;
 
 // Every option that changes the samples is set here, whatever the library's defaults are.
 bool Configure(mpg123_handle* mh) {
@@ -49,7 +50,7 @@ bool Configure(mpg123_handle* mh) {
 
 MpegDecoder::MpegDecoder() : handle_(std::make_unique<Handle>()) {
     int error = MPG123_OK;
-    handle_->mh = mpg123_new(kDecoderName, &error);
+    handle_->mh = mpg123_new(kDefaultDecoder, &error);
     failed_ = handle_->mh == nullptr || !Configure(handle_->mh) || !OpenFeed();
 }
 

@@ -45,7 +45,7 @@ class MpegDecoder {
     // Frames decoded since the start or the last Reset().
     std::uint64_t FramesDecoded() const { return framesDecoded_; }
 
-    // The name of the library's synthesis code in use (pinned, so always the same).
+    // The name of the library's synthesis code in use: the one it chose for this processor.
     const char* DecoderName() const;
 
     // Forgets all input and decoder state, as a fresh decoder would be.

@@ -41,10 +41,11 @@ Encoded Layer3Stereo() {
     return e;
 }
 
-TEST(MpegDecoder, UsesThePinnedSynthesisAndFloatOutput) {
+// The library picks its synthesis code for the processor; the wrapper reports which.
+TEST(MpegDecoder, UsesTheLibrarysSynthesisAndFloatOutput) {
     sx::MpegDecoder decoder;
     ASSERT_FALSE(decoder.Failed());
-    EXPECT_EQ(std::string(decoder.DecoderName()), "generic");
+    EXPECT_NE(std::string(decoder.DecoderName()), "");
     const Encoded e = Layer3Stereo();
     std::vector<float> out;
     ASSERT_TRUE(decoder.Feed(e.stream));
