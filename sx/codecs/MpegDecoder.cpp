@@ -2,8 +2,6 @@
 
 #include <mpg123.h>
 
-#include <cstring>
-
 namespace sx {
 
 struct MpegDecoder::Handle {
@@ -80,6 +78,12 @@ bool MpegDecoder::Feed(std::span<const std::uint8_t> bytes) {
 }
 
 MpegDecoder::Result MpegDecoder::Read(std::vector<float>& out) {
+    return Read([&out](std::span<const float> samples, int) {
+        out.insert(out.end(), samples.begin(), samples.end());
+    });
+}
+
+MpegDecoder::Result MpegDecoder::Read(const FrameSink& frame) {
     if (!Usable()) {
         return Result::Failed;
     }
@@ -112,12 +116,11 @@ MpegDecoder::Result MpegDecoder::Read(std::vector<float>& out) {
             return Result::Failed;
         }
         ++framesDecoded_;
+        // With float output the library's buffer (its own allocation, aligned for any type)
+        // holds the frame as floats, written as such: they are read where they are.
         const std::size_t count = bytes / sizeof(float);
-        const std::size_t at = out.size();
-        out.resize(at + count);
-        // The library's buffer is bytes, not floats: copy rather than cast the pointer.
         if (count != 0) {
-            std::memcpy(out.data() + at, audio, count * sizeof(float));
+            frame(std::span(reinterpret_cast<const float*>(audio), count), channels_);
         }
     }
 }
