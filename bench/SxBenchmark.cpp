@@ -115,15 +115,19 @@ void WriteStream(const fs::path& path, StreamKind kind, std::uint32_t total,
     file.write("SCEl\x08", 5);
 }
 
-// Random RELP frames of the test encoder. Only the first reflection coefficient varies, but the
-// synthesis does the same work whatever the coefficients are. The 10:1 stream codes half the
-// excitation and interpolates the rest; the 5:1 stream is the revision with plain-sample frames,
-// and every 40th frame carries 216 plain samples.
+// Random RELP frames of the test encoder, with all twelve reflection coefficients random in the
+// middle of their range (at most 0.75 for the first four, 0.41 for the others), so that the
+// synthesis filter is of full order as in real speech. The 10:1 stream codes half the excitation
+// and interpolates the rest; the 5:1 stream is the revision with plain-sample frames, and every
+// 40th frame carries 216 plain samples.
 std::vector<testsupport::RelpFrame> SpeechFrames(Random& random, std::size_t count, bool fiveToOne,
                                                  std::uint64_t& frameNumber) {
     std::vector<testsupport::RelpFrame> frames(count);
     for (testsupport::RelpFrame& frame : frames) {
         frame.firstIndex = 24 + random.Next() % 40;  // at or above the threshold: RELP
+        for (std::size_t i = 0; i < frame.otherIndexFields.size(); ++i) {
+            frame.otherIndexFields[i] = i < 3 ? 16 + random.Next() % 32 : 8 + random.Next() % 16;
+        }
         for (testsupport::RelpSubframe& sub : frame.subframes) {
             sub.lag = random.Next() % 200;
             sub.pitch = random.Next() % 16;
