@@ -39,7 +39,7 @@ void DecodeFrame(const std::uint8_t* frame, std::size_t count, PsAdpcmHistory& h
     const std::int64_t c2 = 4 * kPsAdpcmFilters[filter][1];
     std::int64_t h1 = h.h1;
     std::int64_t h2 = h.h2;
-    // `top`: the sample's nibble as the top 4 bits of 32.
+    // `top`: the sample's nibble as the top 4 bits of 32, the other bits zero.
     const auto next = [&](std::uint32_t top) {
         // The nibble as a signed value scaled by 2^(20 - shift); with the shift at most 12 this
         // is a multiple of 256, so the arithmetic shift rounds only the predictor, down.
