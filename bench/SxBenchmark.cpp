@@ -81,12 +81,12 @@ void Write(std::ofstream& file, const std::uint8_t* bytes, std::size_t size) {
 // Writes a stream of `total` samples per channel to `path`: the encoded stream's header block
 // (which states `total`), then its data blocks over and over, then the end block.
 void WriteStream(const fs::path& path, StreamKind kind, std::uint32_t total,
-                 int channels = kChannels, std::uint32_t rate = kRate) {
+                 int channels = kChannels) {
     testsupport::StreamRecipe recipe;
     recipe.kind = kind;
     recipe.channels = channels;
     recipe.blockCounts.assign(kBlocksEncoded, kBlockSamples);
-    recipe.sampleRate = rate;
+    recipe.sampleRate = kRate;
     recipe.totalOverride = total;
     const std::vector<std::uint8_t> stream = testsupport::EncodeStream(recipe).bytes;
 
@@ -115,11 +115,11 @@ void WriteStream(const fs::path& path, StreamKind kind, std::uint32_t total,
     file.write("SCEl\x08", 5);
 }
 
-// Random RELP frames of the test encoder, with all twelve reflection coefficients random in the
-// middle of their range (at most 0.75 for the first four, 0.41 for the others), so that the
-// synthesis filter is of full order as in real speech. The 10:1 stream codes half the excitation
-// and interpolates the rest; the 5:1 stream is the revision with plain-sample frames, and every
-// 40th frame carries 216 plain samples.
+// Random RELP frames of the test encoder, with all twelve reflection coefficients random (the
+// first anywhere in the RELP range, the next three at most 0.75 and the last eight at most 0.41
+// in size), so that the synthesis filter is of full order as in real speech. The 10:1 stream codes
+// half the excitation and interpolates the rest; the 5:1 stream is the revision with plain-sample
+// frames, and every 40th frame carries 216 plain samples.
 std::vector<testsupport::RelpFrame> SpeechFrames(Random& random, std::size_t count, bool fiveToOne,
                                                  std::uint64_t& frameNumber) {
     std::vector<testsupport::RelpFrame> frames(count);
