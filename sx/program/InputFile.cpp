@@ -106,7 +106,8 @@ void FileSource::Adopt(int fd, int pushedBack) {
         CloseAndRefuse(fd, std::strerror(errno));
         return;
     }
-    // Without a buffer of its own the stream keeps the one it chose (a failure changes nothing).
+    // Before any read. Should the larger buffer not be had, the stream keeps its own: reading
+    // works the same, in more calls.
     std::setvbuf(file_, nullptr, _IOFBF, kReadBufferBytes);
     if (pushedBack != EOF) {
         std::ungetc(pushedBack, file_);
