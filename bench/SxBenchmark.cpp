@@ -15,18 +15,31 @@
 // Run: build/bin/kestrin-sx-benchmark [minutes, default 10] [directory for the files, default
 // the system's temporary directory] [a part of the codec names to run, default all; "export"
 // for the output formats and loops alone]
+//
+// The whole-program mode measures sx.exe itself, as a user runs it: one stream of about 180 s
+// per codec, converted into a WAV file several times by the built program, with the processor
+// time (user + system) of the whole process, its median, the multiple of real time against the
+// goal and the peak resident memory of the process:
+//   build/bin/kestrin-sx-benchmark --program [--runs N, default 7] [--seconds S, default 180]
+//       [--channels 1|2] [--directory DIR] [--only NAME] [--sx PATH] [--against PATH] [--keep]
+// --sx measures another build of the converter; --against runs a second build in turns with
+// the first and prints both (an older build against this one); --keep leaves each codec's
+// stream in the directory, named after the codec, for a profiler.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,10 +88,10 @@ void Write(std::ofstream& file, const std::uint8_t* bytes, std::size_t size) {
 // (which states `total`, and the loop when there is one), then its data blocks over and over,
 // then the end block.
 void WriteStream(const fs::path& path, StreamKind kind, std::uint32_t total,
-                 std::optional<sx::LoopPoints> loop = std::nullopt) {
+                 int channels = kChannels, std::optional<sx::LoopPoints> loop = std::nullopt) {
     testsupport::StreamRecipe recipe;
     recipe.kind = kind;
-    recipe.channels = kChannels;
+    recipe.channels = channels;
     recipe.blockCounts.assign(kBlocksEncoded, kBlockSamples);
     recipe.sampleRate = kRate;
     recipe.totalOverride = total;
@@ -113,15 +126,19 @@ void WriteStream(const fs::path& path, StreamKind kind, std::uint32_t total,
     file.write("SCEl\x08", 5);
 }
 
-// Random RELP frames of the test encoder. Only the first reflection coefficient varies, but the
-// synthesis does the same work whatever the coefficients are. The 10:1 stream codes half the
-// excitation and interpolates the rest; the 5:1 stream is the revision with plain-sample frames,
-// and every 40th frame carries 216 plain samples.
+// Random RELP frames of the test encoder, with all twelve reflection coefficients random (the
+// first anywhere in the RELP range, the next three at most 0.75 and the last eight at most 0.41
+// in size), so that the synthesis filter is of full order as in real speech. The 10:1 stream codes
+// half the excitation and interpolates the rest; the 5:1 stream is the revision with plain-sample
+// frames, and every 40th frame carries 216 plain samples.
 std::vector<testsupport::RelpFrame> SpeechFrames(Random& random, std::size_t count, bool fiveToOne,
                                                  std::uint64_t& frameNumber) {
     std::vector<testsupport::RelpFrame> frames(count);
     for (testsupport::RelpFrame& frame : frames) {
         frame.firstIndex = 24 + random.Next() % 40;  // at or above the threshold: RELP
+        for (std::size_t i = 0; i < frame.otherIndexFields.size(); ++i) {
+            frame.otherIndexFields[i] = i < 3 ? 16 + random.Next() % 32 : 8 + random.Next() % 16;
+        }
         for (testsupport::RelpSubframe& sub : frame.subframes) {
             sub.lag = random.Next() % 200;
             sub.pitch = random.Next() % 16;
@@ -497,7 +514,7 @@ void MeasureLoops(const fs::path& dir) {
         const sx::LoopPlan plan = sx::PlanLoop(looped.loop, loop, kRate);
         const double outSeconds = double(plan.total) / kRate;
         if (fork() == 0) {
-            WriteStream(stream, StreamKind::AdpcmR2, total, loop);
+            WriteStream(stream, StreamKind::AdpcmR2, total, kChannels, loop);
             std::_Exit(0);
         }
         wait(nullptr);
@@ -521,9 +538,226 @@ void MeasureExports(const fs::path& dir) {
     MeasureLoops(dir);
 }
 
+// --- The whole program: sx.exe's processor time and memory per codec ---
+
+// The streams of the whole-program measure, one of about 180 s per codec, with the multiple of
+// real time its conversion should reach on the 2-core development machine (processor time of
+// the whole process). The codecs whose streams may hold any number of channels are measured on
+// 44.1 kHz mono unless --channels says otherwise; stereo-packed ADPCM and the MPEG codecs on
+// 44.1 kHz stereo; the speech codec on 22.05 kHz mono, as its streams are. The codecs without a
+// goal of their own were at 2000 to 4000 times real time before the converter was made faster
+// and should stay there or above.
+struct ProgramStream {
+    Codec codec;
+    double goal;
+};
+
+constexpr double kOtherCodecsGoal = 2000;
+
+std::vector<ProgramStream> ProgramStreams(int channels) {
+    const auto encoded = [channels](const char* name, StreamKind kind, double goal) {
+        return ProgramStream{Codec{name, kRate, channels,
+                                   [kind, channels](const fs::path& path, std::uint32_t total) {
+                                       WriteStream(path, kind, total, channels);
+                                   }},
+                             goal};
+    };
+    return {
+        encoded("PCM 16-bit interleaved", StreamKind::Pcm16Interleaved, kOtherCodecsGoal),
+        encoded("PCM 8-bit interleaved", StreamKind::Pcm8Interleaved, kOtherCodecsGoal),
+        encoded("PCM 16-bit planar", StreamKind::Pcm16LePlanarTable, kOtherCodecsGoal),
+        encoded("PCM 8-bit planar", StreamKind::Pcm8PlanarOldest, kOtherCodecsGoal),
+        {Encoded("4-bit ADPCM stereo-packed", StreamKind::StereoPacked), kOtherCodecsGoal},
+        encoded("4-bit ADPCM version 0", StreamKind::AdpcmOldest, kOtherCodecsGoal),
+        encoded("4-bit ADPCM R1", StreamKind::AdpcmR1, kOtherCodecsGoal),
+        encoded("4-bit ADPCM R2", StreamKind::AdpcmR2, kOtherCodecsGoal),
+        encoded("DVI/IMA ADPCM", StreamKind::Ima, kOtherCodecsGoal),
+        encoded("IMA (fixed frames)", StreamKind::FixedIma, kOtherCodecsGoal),
+        encoded("PS-ADPCM", StreamKind::PsAdpcmTable, 5000),
+        encoded("DSP-ADPCM", StreamKind::DspAdpcmBigEndian, 6000),
+        encoded("VADPCM", StreamKind::Vadpcm, 4000),
+        {Mpeg("MPEG Layer II", MpegKind::Layer2), 1700},
+        {Mpeg("MPEG Layer III", MpegKind::Layer3), 1100},
+        {Mpeg("L3-custom", MpegKind::L3Custom), 650},
+        {Speech("MicroTalk 10:1", false), 2000},
+        {Speech("MicroTalk 5:1", true), 1600},
+    };
+}
+
+struct ProgramRun {
+    bool converted = false;
+    double processorSeconds = 0;  // user + system
+    double peakMegabytes = 0;     // the largest resident set
+};
+
+// Runs `sx -wave input -=output` and waits for it; the child's own usage comes from wait4.
+ProgramRun RunConverter(const fs::path& sx, const fs::path& input, const fs::path& output) {
+    const std::string target = "-=" + output.string();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            ::dup2(devNull, STDOUT_FILENO);
+        }
+        ::execl(sx.c_str(), sx.c_str(), "-wave", input.c_str(), target.c_str(), nullptr);
+        std::_Exit(127);
+    }
+    ProgramRun run;
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
+        return run;
+    }
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    run.converted = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.processorSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peakMegabytes = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    return run;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double LoadAverage() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+struct ProgramOptions {
+    int runs = 7;
+    double seconds = 180;
+    int channels = 1;
+    fs::path directory = fs::temp_directory_path();
+    std::string only;
+    fs::path sx = KESTRIN_SX_PATH;
+    fs::path against;  // another build, run in turns with this one
+    bool keep = false;
+};
+
+// "MPEG Layer II" -> "kestrin_sx_MPEG_Layer_II.asf"
+std::string KeptStreamName(const std::string& codec) {
+    std::string name = "kestrin_sx_";
+    for (const char c : codec) {
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+    }
+    return name + ".asf";
+}
+
+// The runs of one converter build on one stream.
+struct ProgramFigures {
+    std::vector<double> times;
+    double peak = 0;
+
+    void Add(const ProgramRun& run) {
+        times.push_back(run.processorSeconds);
+        peak = std::max(peak, run.peakMegabytes);
+    }
+};
+
+// Each codec's stream is written once, then converted `runs` times by each build, in turns when
+// there are two, so that both see the same load; the output is deleted after each run (outside
+// the measured process), so that no run pays for freeing an older file.
+void MeasureProgram(const ProgramStream& measured, const ProgramOptions& options) {
+    const Codec& codec = measured.codec;
+    const auto total = static_cast<std::uint32_t>(options.seconds * codec.rate);
+    const double audioSeconds = double(total) / codec.rate;
+    const fs::path stream = options.directory / (options.keep ? KeptStreamName(codec.name)
+                                                              : "kestrin_sx_program_benchmark.asf");
+    const fs::path wav = options.directory / "kestrin_sx_program_benchmark.wav";
+    WriteApart(codec, stream, total);
+    ProgramFigures figures;
+    ProgramFigures other;
+    const auto runOnce = [&](const fs::path& sx, ProgramFigures& into) {
+        const ProgramRun run = RunConverter(sx, stream, wav);
+        if (!run.converted) {
+            std::printf("%s: %s failed\n", codec.name, sx.c_str());
+            std::exit(1);
+        }
+        into.Add(run);
+        fs::remove(wav);
+    };
+    for (int run = 0; run < options.runs; ++run) {
+        if (!options.against.empty()) {
+            runOnce(options.against, other);
+        }
+        runOnce(options.sx, figures);
+    }
+    const double median = Median(figures.times);
+    const double realTime = audioSeconds / median;
+    std::printf(
+        "%-26s %d ch %5u Hz %5.1f s  processor %6.3f s (%6.3f to %6.3f) = %5.0fx real "
+        "time, goal %4.0fx %-3s  peak %3.1f MB",
+        codec.name, codec.channels, codec.rate, audioSeconds, median,
+        *std::min_element(figures.times.begin(), figures.times.end()),
+        *std::max_element(figures.times.begin(), figures.times.end()), realTime, measured.goal,
+        realTime >= measured.goal ? "met" : "NOT", figures.peak);
+    if (!options.against.empty()) {
+        const double otherMedian = Median(other.times);
+        std::printf("  | other %6.3f s = %5.0fx, peak %3.1f MB", otherMedian,
+                    audioSeconds / otherMedian, other.peak);
+    }
+    std::printf("  load %.2f\n", LoadAverage());
+    if (!options.keep) {
+        fs::remove(stream);
+    }
+}
+
+int RunProgramBenchmark(std::span<char*> args) {
+    ProgramOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string arg = args[i];
+        if (arg == "--keep") {
+            options.keep = true;
+            continue;
+        }
+        if (i + 1 == args.size()) {
+            std::fprintf(stderr, "%s needs a value\n", arg.c_str());
+            return 2;
+        }
+        const char* value = args[++i];
+        if (arg == "--runs") {
+            options.runs = std::max(1, std::atoi(value));
+        } else if (arg == "--seconds") {
+            options.seconds = std::atof(value);
+        } else if (arg == "--channels") {
+            options.channels = std::clamp(std::atoi(value), 1, 2);
+        } else if (arg == "--directory") {
+            options.directory = value;
+        } else if (arg == "--only") {
+            options.only = value;
+        } else if (arg == "--sx") {
+            options.sx = value;
+        } else if (arg == "--against") {
+            options.against = value;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    std::printf("%s, median of %d runs of the whole process (user + system time), output in %s",
+                options.sx.c_str(), options.runs, options.directory.c_str());
+    if (!options.against.empty()) {
+        std::printf("; in turns with %s (\"other\")", options.against.c_str());
+    }
+    std::printf("\n");
+    for (const ProgramStream& measured : ProgramStreams(options.channels)) {
+        if (std::string(measured.codec.name).find(options.only) != std::string::npos) {
+            MeasureProgram(measured, options);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--program") {
+        return RunProgramBenchmark(std::span(argv + 2, argv + argc));
+    }
     double minutes = 10.0;
     std::string dir = fs::temp_directory_path().string();
     std::string only;

@@ -1,5 +1,6 @@
 #include "sx/BlockReader.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -48,7 +49,7 @@ HeaderResult BlockReader::ReadHeader() {
         case Body::Failed:
             return HeaderFailure(Status::ReadError);
     }
-    return ParseHeaderBlock(buffer_, sizesBigEndian_);
+    return ParseHeaderBlock(Block(), sizesBigEndian_);
 }
 
 BlockReader::Step BlockReader::Next() {
@@ -89,8 +90,11 @@ BlockReader::Body BlockReader::ReadBody(const std::array<std::uint8_t, kBlockHea
     if (size < kBlockHeaderBytes || size > kMaxBlockBytes) {
         return Body::BadSize;
     }
-    buffer_.assign(head.begin(), head.end());
-    buffer_.resize(size);
+    if (buffer_.size() < size) {
+        buffer_.resize(size);
+    }
+    std::copy(head.begin(), head.end(), buffer_.begin());
+    blockBytes_ = size;
     const std::size_t rest = size - kBlockHeaderBytes;
     const std::size_t got = ReadFully(source_, buffer_.data() + kBlockHeaderBytes, rest);
     position_ += static_cast<std::int64_t>(got);

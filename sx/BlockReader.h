@@ -29,7 +29,9 @@ class BlockReader {
     // stream ended cleanly. Step::Problem: LastProblem() says why the walk stopped.
     Step Next();
 
-    std::span<const std::uint8_t> Block() const { return buffer_; }
+    std::span<const std::uint8_t> Block() const {
+        return std::span<const std::uint8_t>(buffer_).first(blockBytes_);
+    }
     std::uint32_t BlockId() const { return blockId_; }
     // The ids of this stream's own blocks, known once its header block has been read: the
     // default ids, or those of the language track that the header block opens.
@@ -47,7 +49,10 @@ class BlockReader {
     ByteSource& source_;
     bool sizesBigEndian_ = false;
     StreamIds ids_ = kDefaultIds;
+    // The current block is the first blockBytes_ bytes; the buffer only grows, to the largest
+    // block so far, so that a block is read over the one before without clearing it first.
     std::vector<std::uint8_t> buffer_;
+    std::size_t blockBytes_ = 0;
     std::uint32_t blockId_ = 0;
     std::int64_t blockOffset_ = 0;
     std::int64_t position_ = 0;

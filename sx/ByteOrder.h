@@ -26,6 +26,11 @@ inline std::uint32_t LoadU32Be(const std::uint8_t* p) {
            (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
 }
 
+inline std::uint64_t LoadU64Le(const std::uint8_t* p) {
+    return static_cast<std::uint64_t>(LoadU32Le(p)) |
+           (static_cast<std::uint64_t>(LoadU32Le(p + 4)) << 32);
+}
+
 inline std::int16_t LoadS16Le(const std::uint8_t* p) {
     return static_cast<std::int16_t>(LoadU16Le(p));
 }

@@ -16,8 +16,27 @@ Problem CountedChannelDecoder::DecodeBlock(std::span<const std::uint8_t> area,
                                            const DataBlock& block, std::vector<std::int16_t>& out) {
     const std::size_t first = out.size();
     out.resize(first + block.count);
-    if (!Decode(area, block.count, out.data() + first)) {
+    if (!Decode(area, block.count, out.data() + first, 1)) {
         return Problem{Status::FramesPastBlock};
+    }
+    return Problem{};
+}
+
+CountedChannelsDecoder::CountedChannelsDecoder(
+    std::vector<std::unique_ptr<CountedChannelDecoder>> channels)
+    : channels_(std::move(channels)) {}
+
+Problem CountedChannelsDecoder::DecodeBlock(const DataBlock& block,
+                                            std::vector<std::int16_t>& out) {
+    const std::size_t channels = channels_.size();
+    const std::size_t first = out.size();
+    out.resize(first + std::size_t{block.count} * channels);
+    for (std::size_t ch = 0; ch < channels; ++ch) {
+        if (!channels_[ch]->Decode(block.areas[ch], block.count, out.data() + first + ch,
+                                   channels)) {
+            out.resize(first);
+            return Problem{Status::FramesPastBlock};
+        }
     }
     return Problem{};
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "sx/Status.h"
@@ -72,11 +73,10 @@ class CountedChannelDecoder : public ChannelDecoder {
     Problem DecodeBlock(std::span<const std::uint8_t> area, const DataBlock& block,
                         std::vector<std::int16_t>& out) final;
 
-  private:
-    // Decodes `count` samples from the start of `area` into out[0], out[1], ...; false when
-    // the channel's frames would run past the end of `area`.
-    virtual bool Decode(std::span<const std::uint8_t> area, std::size_t count,
-                        std::int16_t* out) = 0;
+    // Decodes `count` samples from the start of `area` into out[0], out[stride],
+    // out[2 * stride], ...; false when the channel's frames would run past the end of `area`.
+    virtual bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out,
+                        std::size_t stride) = 0;
 };
 
 // A stream decoder made of one ChannelDecoder per channel, each fed its channel's area. The
@@ -101,15 +101,37 @@ class PerChannelDecoder final : public CodecDecoder {
     std::vector<std::vector<std::int16_t>> pending_;  // per channel, not yet interleaved
 };
 
+// A stream decoder made of one CountedChannelDecoder per channel. As every channel yields the
+// block's count, nothing waits for another channel: each decodes straight into its places in the
+// interleaved output (every channels-th sample), with no copy in between. A failed block comes
+// out of no channel.
+class CountedChannelsDecoder final : public CodecDecoder {
+  public:
+    explicit CountedChannelsDecoder(std::vector<std::unique_ptr<CountedChannelDecoder>> channels);
+
+    Problem DecodeBlock(const DataBlock& block, std::vector<std::int16_t>& out) override;
+
+  private:
+    std::vector<std::unique_ptr<CountedChannelDecoder>> channels_;
+};
+
 // The decoder of a codec whose channels are coded independently: one `Channel(info, channel)`
 // per channel of the stream.
 template <typename Channel>
 std::unique_ptr<CodecDecoder> MakePerChannel(const StreamInfo& info) {
-    std::vector<std::unique_ptr<ChannelDecoder>> channels;
-    for (std::uint32_t channel = 0; channel < info.channels; ++channel) {
-        channels.push_back(std::make_unique<Channel>(info, channel));
+    if constexpr (std::is_base_of_v<CountedChannelDecoder, Channel>) {
+        std::vector<std::unique_ptr<CountedChannelDecoder>> channels;
+        for (std::uint32_t channel = 0; channel < info.channels; ++channel) {
+            channels.push_back(std::make_unique<Channel>(info, channel));
+        }
+        return std::make_unique<CountedChannelsDecoder>(std::move(channels));
+    } else {
+        std::vector<std::unique_ptr<ChannelDecoder>> channels;
+        for (std::uint32_t channel = 0; channel < info.channels; ++channel) {
+            channels.push_back(std::make_unique<Channel>(info, channel));
+        }
+        return std::make_unique<PerChannelDecoder>(std::move(channels));
     }
-    return std::make_unique<PerChannelDecoder>(std::move(channels));
 }
 
 }  // namespace sx

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "sx/ByteOrder.h"
 
@@ -140,14 +139,15 @@ bool WavWriter::Write(const std::int16_t* samples, std::size_t frames) {
     }
     const std::size_t channels = format_.channels;
     const auto& order = kWavChannelOrder.at(channels);
+    if (channels <= 2 && std::endian::native == std::endian::little) {
+        // The samples are already in the file's order and byte order: they go to the sink as
+        // they are, without a copy.
+        frames_ += frames;
+        return sink_.Write(std::span(reinterpret_cast<const std::uint8_t*>(samples),
+                                     frames * channels * kBytesPerSample));
+    }
     buffer_.resize(frames * channels * kBytesPerSample);
     std::uint8_t* out = buffer_.data();
-    if (channels <= 2 && std::endian::native == std::endian::little) {
-        // The samples are already in the file's order and byte order.
-        std::memcpy(out, samples, buffer_.size());
-        frames_ += frames;
-        return sink_.Write(buffer_);
-    }
     for (std::size_t f = 0; f < frames; ++f, samples += channels) {
         for (std::size_t ch = 0; ch < channels; ++ch, out += kBytesPerSample) {
             StoreU16Le(out, static_cast<std::uint16_t>(samples[order[ch]]));

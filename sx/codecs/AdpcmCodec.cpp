@@ -68,8 +68,9 @@ class AdpcmChannelDecoder final : public CountedChannelDecoder {
           pcmFrames_(info.codec == kCodecAdpcmPerChannel) {}
 
   private:
-    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out) override {
-        return DecodeAdpcmChannel(area, count, rounding_, pcmFrames_, history_, out, 1);
+    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out,
+                std::size_t stride) override {
+        return DecodeAdpcmChannel(area, count, rounding_, pcmFrames_, history_, out, stride);
     }
 
     AdpcmRounding rounding_;

@@ -14,26 +14,44 @@ constexpr int kFractionBits = 11;
 constexpr std::int64_t kHalf = 1 << (kFractionBits - 1);
 
 void DecodeFrame(const std::uint8_t* frame, std::size_t count, const DspCoefficients& coefficients,
-                 DspAdpcmHistory& h, std::int16_t* out) {
+                 DspAdpcmHistory& h, std::int16_t* out, std::size_t stride) {
     const int pair = std::min(frame[0] >> 4, kMaxPair);
     // The nibble's scale 2^e, with the 11 fraction bits of the coefficients.
     const std::int64_t scale = std::int64_t{1} << ((frame[0] & 0x0F) + kFractionBits);
     const std::int64_t c1 = coefficients[2 * pair];
     const std::int64_t c2 = coefficients[2 * pair + 1];
-    for (std::size_t i = 0; i < count; ++i) {
-        // Sample 2k is the high nibble of byte 1 + k, sample 2k + 1 the low one.
-        const std::uint8_t byte = frame[1 + i / 2];
-        const std::uint32_t nibble = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
-        const std::int64_t signedNibble = static_cast<std::int32_t>(nibble << 28) >> 28;
-        // 64 bits: a large scale and coefficients of damaged data overflow 32.
+    std::int64_t h1 = h.h1;
+    std::int64_t h2 = h.h2;
+    // `top`: the sample's nibble as the top 4 bits of 32.
+    const auto next = [&](std::uint32_t top) {
+        const std::int64_t signedNibble = static_cast<std::int32_t>(top) >> 28;
+        // 64 bits: a large scale and coefficients of damaged data overflow 32. Each sample waits
+        // for the one before; the terms that do not are summed first.
         const std::int64_t value =
-            (signedNibble * scale + kHalf + c1 * h.h1 + c2 * h.h2) >> kFractionBits;
-        const auto sample =
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(value, -32768, 32767));
-        out[i] = static_cast<std::int16_t>(sample);
-        h.h2 = h.h1;
-        h.h1 = sample;
+            (signedNibble * scale + kHalf + c2 * h2 + c1 * h1) >> kFractionBits;
+        // A value outside 16 bits is rare in sound: a branch that the processor predicts lets
+        // the next sample start from the value at once, where a clamp would delay every sample.
+        std::int64_t sample = value;
+        if (value < -32768 || value > 32767) [[unlikely]] {
+            sample = std::clamp<std::int64_t>(value, -32768, 32767);
+        }
+        h2 = h1;
+        h1 = sample;
+        return static_cast<std::int16_t>(sample);
+    };
+    // Sample 2k is the high nibble of byte 1 + k, sample 2k + 1 the low one: whole bytes first,
+    // then a lone high nibble when the count is odd.
+    const std::uint8_t* nibbles = frame + 1;
+    for (std::size_t k = 0; k < count / 2; ++k, out += 2 * stride) {
+        const std::uint32_t byte = nibbles[k];
+        out[0] = next(byte << 24);
+        out[stride] = next(byte << 28);
     }
+    if (count % 2 != 0) {
+        out[0] = next(std::uint32_t{nibbles[count / 2]} << 24);
+    }
+    h.h1 = static_cast<std::int32_t>(h1);
+    h.h2 = static_cast<std::int32_t>(h2);
 }
 
 class DspAdpcmChannelDecoder final : public CountedChannelDecoder {
@@ -42,8 +60,9 @@ class DspAdpcmChannelDecoder final : public CountedChannelDecoder {
         : coefficients_(*info.coefficients[channel]) {}
 
   private:
-    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out) override {
-        return DecodeDspAdpcmChannel(area, count, coefficients_, history_, out);
+    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out,
+                std::size_t stride) override {
+        return DecodeDspAdpcmChannel(area, count, coefficients_, history_, out, stride);
     }
 
     DspCoefficients coefficients_;
@@ -54,10 +73,11 @@ class DspAdpcmChannelDecoder final : public CountedChannelDecoder {
 
 bool DecodeDspAdpcmChannel(std::span<const std::uint8_t> bytes, std::size_t count,
                            const DspCoefficients& coefficients, DspAdpcmHistory& history,
-                           std::int16_t* out) {
+                           std::int16_t* out, std::size_t stride) {
     return DecodeFrames<kDspAdpcmFrameBytes, kDspAdpcmFrameSamples>(
-        bytes, count, out, [&](const std::uint8_t* frame, std::size_t take, std::int16_t* to) {
-            DecodeFrame(frame, take, coefficients, history, to);
+        bytes, count, out, stride,
+        [&](const std::uint8_t* frame, std::size_t take, std::int16_t* to) {
+            DecodeFrame(frame, take, coefficients, history, to, stride);
         });
 }
 

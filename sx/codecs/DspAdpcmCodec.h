@@ -25,10 +25,10 @@ struct DspAdpcmHistory {
 };
 
 // Decodes `count` samples of one channel from consecutive frames at the start of `bytes` into
-// out[0], out[1], ... Returns false, with the history as far as it got, when the frames would
-// run past the end of `bytes`.
+// out[0], out[stride], ... Returns false, with the history as far as it got, when the frames
+// would run past the end of `bytes`.
 bool DecodeDspAdpcmChannel(std::span<const std::uint8_t> bytes, std::size_t count,
                            const DspCoefficients& coefficients, DspAdpcmHistory& history,
-                           std::int16_t* out);
+                           std::int16_t* out, std::size_t stride = 1);
 
 }  // namespace sx

@@ -14,8 +14,8 @@ constexpr std::size_t kFixedImaFrameBytes = 36;  // 4-byte header, 32 bytes of n
 constexpr std::size_t kFixedImaFrameSamples = 64;
 
 // Decodes `count` samples of one channel from consecutive frames at the start of `bytes` into
-// out[0], out[1], ... Returns false when the frames would run past the end of `bytes`.
+// out[0], out[stride], ... Returns false when the frames would run past the end of `bytes`.
 bool DecodeFixedImaChannel(std::span<const std::uint8_t> bytes, std::size_t count,
-                           std::int16_t* out);
+                           std::int16_t* out, std::size_t stride = 1);
 
 }  // namespace sx

@@ -7,6 +7,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sx {
 
 inline std::int16_t FloatToPcm16(float sample) {
@@ -23,8 +27,30 @@ inline std::int16_t FloatToPcm16(float sample) {
 inline void AppendPcm16(std::span<const float> samples, std::vector<std::int16_t>& out) {
     const std::size_t at = out.size();
     out.resize(at + samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        out[at + i] = FloatToPcm16(samples[i]);
+    const float* from = samples.data();
+    std::int16_t* to = out.data() + at;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Every MPEG sample passes here, and the compiler's own vector form of the loop below is
+    // slow: without a pack instruction that it may use (its narrowing to 16 bits must wrap, not
+    // saturate) it narrows by shuffles, at a quarter of the speed of this. Eight samples at a
+    // time, exactly as FloatToPcm16: scale, clamp (minps gives the bound for NaN, so NaN is
+    // masked to 0 after), truncate toward zero, and pack, which saturates values already in range.
+    const __m128 scale = _mm_set1_ps(32767.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    const __m128 low = _mm_set1_ps(-32768.0f);
+    const auto convert = [&](const float* four) {
+        const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(four), scale);
+        const __m128 clamped = _mm_max_ps(_mm_min_ps(scaled, high), low);
+        return _mm_cvttps_epi32(_mm_and_ps(clamped, _mm_cmpord_ps(scaled, scaled)));
+    };
+    for (; samples.size() - i >= 8; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_packs_epi32(convert(from + i), convert(from + i + 4)));
+    }
+#endif
+    for (; i < samples.size(); ++i) {
+        to[i] = FloatToPcm16(from[i]);
     }
 }
 

@@ -6,7 +6,6 @@
 // dropped from the front.
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -40,21 +39,25 @@ class L3CustomStreamDecoder {
         std::size_t applied = 0;  // samples per channel written so far, from the front
     };
 
-    void Commit(std::span<const float> floats, std::vector<L3PcmPlacement>& placements);
+    void Commit(std::vector<L3PcmPlacement>& placements);
     void ApplyPlacements();
     void Release(std::int64_t upTo, std::vector<std::int16_t>& out);
+    // Frames held from heldFrom_ on.
+    std::int64_t HeldEnd() const;
 
     int channels_;
     L3Repacker repacker_;
     MpegDecoder decoder_;
     bool stopped_ = false;
     // Decoded samples from raw position heldFrom_ on, interleaved, not yet handed out because a
-    // PCM-only frame still to come may replace them.
-    std::deque<std::int16_t> held_;
+    // PCM-only frame still to come may replace them: held_[heldStart_] on. What was handed out
+    // is dropped from the front of held_ once it is as long as what is held, so that each
+    // sample is moved there at most about once.
+    std::vector<std::int16_t> held_;
+    std::size_t heldStart_ = 0;
     std::int64_t heldFrom_ = 0;
     std::vector<Placement> placements_;
     std::vector<std::uint8_t> frames_;
-    std::vector<float> floats_;
     std::vector<L3PcmPlacement> newPlacements_;
 };
 

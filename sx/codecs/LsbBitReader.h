@@ -3,9 +3,12 @@
 // Reads a bit stream whose bits are taken from each byte least-significant bit first, bytes in
 // increasing address, as the MicroTalk-style speech codec stores its frames.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "sx/ByteOrder.h"
 
 namespace sx {
 
@@ -18,21 +21,39 @@ class LsbBitReader {
     // Bits past the end read as zero and mark the reader as overrun; reading on stays inside
     // the bytes, so a caller may check Overran() once after a whole frame.
     std::uint32_t Read(int count) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < count; ++i) {
-            value |= static_cast<std::uint32_t>(ReadBit()) << i;
-        }
+        const auto value = static_cast<std::uint32_t>(Peek(count));
+        Skip(static_cast<std::size_t>(count));
         return value;
     }
 
-    bool ReadBit() {
-        if (bit_ >= endBit_) {
-            overran_ = true;
-            return false;
+    bool ReadBit() { return Read(1) != 0; }
+
+    // The next `count` bits (0 to 32) as Read gives them, without moving on.
+    std::uint64_t Peek(int count) const {
+        // The eight bytes from the current one hold any field of up to 32 bits (57 in fact);
+        // where fewer are left, the missing ones read as zero.
+        const std::size_t byte = bit_ >> 3;
+        const std::size_t available = std::min<std::size_t>(bytes_.size() - byte, 8);
+        std::uint64_t window = 0;
+        if (available == 8) {
+            window = LoadU64Le(&bytes_[byte]);
+        } else {
+            for (std::size_t i = 0; i < available; ++i) {
+                window |= std::uint64_t{bytes_[byte + i]} << (8 * i);
+            }
         }
-        const bool bit = ((bytes_[bit_ >> 3] >> (bit_ & 7)) & 1) != 0;
-        ++bit_;
-        return bit;
+        return (window >> (bit_ & 7)) & ((std::uint64_t{1} << count) - 1);
+    }
+
+    // Moves on by `count` bits. Past the end it stops at the end and marks the reader as
+    // overrun, as reading those bits would.
+    void Skip(std::size_t count) {
+        if (count > endBit_ - bit_) {
+            overran_ = true;
+            bit_ = endBit_;
+            return;
+        }
+        bit_ += count;
     }
 
     // Drops the unread bits of a partly read byte, so that the next read starts a byte.

@@ -146,9 +146,7 @@ void MicroTalkDecoder::Synthesize(const MicroTalkCoefficients& delta, MicroTalkF
                                     : kMicroTalkFrameSamples;
         MicroTalkSynthesize(MicroTalkPredictor(rc_), x + begin, y + begin, end - begin);
     }
-    for (std::size_t n = 0; n < kMicroTalkFrameSamples; ++n) {
-        out[n] = MicroTalkSample(y[n]);
-    }
+    MicroTalkSamples(y, out.data(), kMicroTalkFrameSamples);
     std::copy(synthesis_.end() - kMicroTalkOrder, synthesis_.end(), synthesis_.begin());
 }
 

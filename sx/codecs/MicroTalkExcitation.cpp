@@ -2,6 +2,10 @@
 // interpolation must round each product and sum in single precision, in the order written.
 #include "sx/codecs/MicroTalkExcitation.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+
 namespace sx {
 namespace {
 
@@ -43,18 +47,24 @@ Code ReadCode(LsbBitReader& reader, Model model) {
     } else if (!first) {
         return Code{false, reader.ReadBit() ? Signed(reader, 1) : 0.0f, Model::Normal};
     }
-    int ones = 0;
-    while (ones < kZeroRunOnes && reader.ReadBit()) {
-        ++ones;
-    }
+    // The ones up to the first 0, which ends the count and is read with it, or up to six.
+    const int ones = std::min(std::countr_one(reader.Peek(kZeroRunOnes)), kZeroRunOnes);
+    reader.Skip(static_cast<std::size_t>(ones + (ones < kZeroRunOnes ? 1 : 0)));
     if (ones == kZeroRunOnes) {
         return Code{true, 0.0f, Model::Normal};
     }
     if (ones == kEscapeOnes) {
-        // Past the end the reader gives zero bits, so this ends with the bytes.
+        // One more for each 1 up to a 0, which is read with them. Past the end the reader gives
+        // zero bits, so this ends with the bytes.
         int magnitude = kEscapeBase;
-        while (reader.ReadBit()) {
-            ++magnitude;
+        for (;;) {
+            const int run = std::countr_one(reader.Peek(32));
+            magnitude += run;
+            if (run < 32) {
+                reader.Skip(static_cast<std::size_t>(run) + 1);
+                break;
+            }
+            reader.Skip(32);
         }
         return Code{false, Signed(reader, magnitude), Model::Large};
     }
@@ -64,12 +74,15 @@ Code ReadCode(LsbBitReader& reader, Model model) {
 }  // namespace
 
 void ReadMicroTalkRelp(LsbBitReader& reader, MicroTalkGrid grid, MicroTalkSubframe& e) {
+    // A value is 0 (the bit 0) or +-2 (the bit 1, then 1 for +2 or 0 for -2). Indexed by the next
+    // two bits (the first in bit 0), these tables give the value and how many bits it took:
+    // branches on the bits, which follow the sound, would be mispredicted half of the time.
+    constexpr std::array<float, 4> kValues{0.0f, -kRelpPulse, 0.0f, kRelpPulse};
+    constexpr std::array<std::size_t, 4> kLengths{1, 2, 1, 2};
     for (std::size_t i = grid.first; i < kMicroTalkSubframeSamples; i += grid.stride) {
-        if (!reader.ReadBit()) {
-            e[i] = 0.0f;
-        } else {
-            e[i] = reader.ReadBit() ? kRelpPulse : -kRelpPulse;
-        }
+        const std::uint64_t bits = reader.Peek(2);
+        e[i] = kValues[bits];
+        reader.Skip(kLengths[bits]);
     }
 }
 

@@ -2,8 +2,6 @@
 
 #include <mpg123.h>
 
-#include <cstring>
-
 namespace sx {
 
 struct MpegDecoder::Handle {
@@ -17,10 +15,11 @@ struct MpegDecoder::Handle {
 
 namespace {
 
-// The synthesis code that libmpg123 would pick for this processor gives slightly different
-// floats from one implementation to the next; the portable one makes the output the same on
-// every machine.
-constexpr const char* kDecoderName = "generic";
+// The library's own choice of synthesis code: the fastest one for the processor it runs on
+// (SSE or AVX on x86-64), which takes about half the time of the portable "generic" one. The
+// implementations round the last bit of a float differently, so a sample may differ by 1 from one
+// processor to another; the codec's rules allow that.
+constexpr const char* kDefaultDecoder = nullptr;
 
 // Every option that changes the samples is set here, whatever the library's defaults are.
 bool Configure(mpg123_handle* mh) {
@@ -49,7 +48,7 @@ bool Configure(mpg123_handle* mh) {
 
 MpegDecoder::MpegDecoder() : handle_(std::make_unique<Handle>()) {
     int error = MPG123_OK;
-    handle_->mh = mpg123_new(kDecoderName, &error);
+    handle_->mh = mpg123_new(kDefaultDecoder, &error);
     failed_ = handle_->mh == nullptr || !Configure(handle_->mh) || !OpenFeed();
 }
 
@@ -79,6 +78,12 @@ bool MpegDecoder::Feed(std::span<const std::uint8_t> bytes) {
 }
 
 MpegDecoder::Result MpegDecoder::Read(std::vector<float>& out) {
+    return Read([&out](std::span<const float> samples, int) {
+        out.insert(out.end(), samples.begin(), samples.end());
+    });
+}
+
+MpegDecoder::Result MpegDecoder::Read(const FrameSink& frame) {
     if (!Usable()) {
         return Result::Failed;
     }
@@ -111,12 +116,11 @@ MpegDecoder::Result MpegDecoder::Read(std::vector<float>& out) {
             return Result::Failed;
         }
         ++framesDecoded_;
+        // With float output the library's buffer (its own allocation, aligned for any type)
+        // holds the frame as floats, written as such: they are read where they are.
         const std::size_t count = bytes / sizeof(float);
-        const std::size_t at = out.size();
-        out.resize(at + count);
-        // The library's buffer is bytes, not floats: copy rather than cast the pointer.
         if (count != 0) {
-            std::memcpy(out.data() + at, audio, count * sizeof(float));
+            frame(std::span(reinterpret_cast<const float*>(audio), count), channels_);
         }
     }
 }

@@ -5,6 +5,7 @@
 // types; no other file includes the library's header.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -36,8 +37,14 @@ class MpegDecoder {
     // Hands bytes of the MPEG stream to the library, which copies them. False on failure.
     bool Feed(std::span<const std::uint8_t> bytes);
 
-    // Decodes every frame the fed bytes complete and appends its samples to `out`, channels
-    // interleaved.
+    // Receives one decoded frame's samples, channels interleaved, and its channel count. The
+    // samples lie in the library's buffer and are valid during the call only.
+    using FrameSink = std::function<void(std::span<const float> samples, int channels)>;
+
+    // Decodes every frame the fed bytes complete and hands each one's samples to `frame`, where
+    // the library put them: no copy on the way.
+    Result Read(const FrameSink& frame);
+    // The same, appending the samples to `out`.
     Result Read(std::vector<float>& out);
 
     // The channel count of the samples Read() appended; 0 before the first frame decoded.
@@ -45,7 +52,7 @@ class MpegDecoder {
     // Frames decoded since the start or the last Reset().
     std::uint64_t FramesDecoded() const { return framesDecoded_; }
 
-    // The name of the library's synthesis code in use (pinned, so always the same).
+    // The name of the library's synthesis code in use: the one it chose for this processor.
     const char* DecoderName() const;
 
     // Forgets all input and decoder state, as a fresh decoder would be.

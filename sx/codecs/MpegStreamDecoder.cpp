@@ -7,9 +7,14 @@
 
 namespace sx {
 
-bool ReadFloats(MpegDecoder& decoder, int channels, std::vector<float>& floats) {
-    floats.clear();
-    const MpegDecoder::Result result = decoder.Read(floats);
+bool ReadFrames(MpegDecoder& decoder, int channels,
+                const std::function<void(std::span<const float>)>& frame) {
+    const MpegDecoder::Result result =
+        decoder.Read([&](std::span<const float> samples, int frameChannels) {
+            if (frameChannels == channels) {
+                frame(samples);
+            }
+        });
     return result == MpegDecoder::Result::NeedMore &&
            (decoder.Channels() == 0 || decoder.Channels() == channels);
 }
@@ -39,10 +44,18 @@ MpegOutcome MpegStreamDecoder::DecodeArea(std::span<const std::uint8_t> area,
     if (run.frames == 0) {
         return MpegOutcome::NoFrames;
     }
-    if (!decoder_.Feed(area.first(run.bytes)) || !ReadFloats(decoder_, channels_, floats_)) {
+    // Each frame is converted as it comes out of the library; a failure takes back what the
+    // area gave.
+    const std::size_t before = out.size();
+    const std::uint64_t delayBefore = delayLeft_;
+    const auto append = [&](std::span<const float> samples) {
+        AppendAfterDelay(samples, channels_, delayLeft_, out);
+    };
+    if (!decoder_.Feed(area.first(run.bytes)) || !ReadFrames(decoder_, channels_, append)) {
+        out.resize(before);
+        delayLeft_ = delayBefore;
         return MpegOutcome::DecoderFailed;
     }
-    AppendAfterDelay(floats_, channels_, delayLeft_, out);
     return MpegOutcome::Ok;
 }
 

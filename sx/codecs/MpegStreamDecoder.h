@@ -5,6 +5,7 @@
 // whose state carries across blocks; the start delay is dropped from the front.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -47,12 +48,13 @@ class MpegStreamDecoder {
     int channels_;
     std::uint64_t delayLeft_;
     MpegDecoder decoder_;
-    std::vector<float> floats_;
 };
 
-// Reads what the decoder has ready as floats into `floats` (emptied first); false when the
-// library failed or the channel count changed from `channels`.
-bool ReadFloats(MpegDecoder& decoder, int channels, std::vector<float>& floats);
+// Decodes what the decoder has ready and hands each frame's samples to `frame` (valid during the
+// call only); false when the library failed or the frames' channel count is not `channels`
+// (frames of another count are not handed on). On false the caller drops what `frame` was given.
+bool ReadFrames(MpegDecoder& decoder, int channels,
+                const std::function<void(std::span<const float>)>& frame);
 
 // Drops up to `delayLeft` samples (per channel) from the front of `floats`, lowering it by what
 // was dropped, and appends the rest converted to 16 bits.

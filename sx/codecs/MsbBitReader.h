@@ -4,6 +4,7 @@
 // and the L3-custom granule frames store them. Never reads outside its bytes: a read that would
 // run past the end yields 0 and marks the reader as overrun.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,6 +33,30 @@ class MsbBitReader {
             count -= take;
         }
         return static_cast<std::uint32_t>(value);
+    }
+
+    // Reads 8 × `count` bits as `count` bytes into `to`, from any bit position; a read past the
+    // end gives zero bytes and marks the reader as overrun, as Read does.
+    void ReadBytes(std::uint8_t* to, std::size_t count) {
+        if (!Has(8 * count)) {
+            overrun_ = true;
+            position_ = BitSize();
+            std::fill_n(to, count, std::uint8_t{0});
+            return;
+        }
+        const std::uint8_t* from = bytes_.data() + (position_ >> 3);
+        const unsigned shift = position_ & 7;
+        if (shift == 0) {
+            std::copy_n(from, count, to);
+        } else {
+            // Each byte takes the rest of one source byte and the start of the next, which
+            // exists: the bits read reach into it.
+            for (std::size_t i = 0; i < count; ++i) {
+                to[i] =
+                    static_cast<std::uint8_t>((from[i] << shift) | (from[i + 1] >> (8 - shift)));
+            }
+        }
+        position_ += 8 * count;
     }
 
     // Passes over `count` bits.

@@ -3,6 +3,7 @@
 // Appends bit fields most significant bit first to a byte vector, the order of MPEG frame
 // headers and side information.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,11 +35,18 @@ class MsbBitWriter {
 
     // Copies `count` bits from the reader's position; the reader must hold them.
     void Copy(MsbBitReader& reader, std::size_t count) {
-        // Whole 32-bit pieces first: the copy of main data is the re-packer's hot loop.
-        while (count >= 32) {
-            Write(reader.Read(32), 32);
-            count -= 32;
-        }
+        // The copy of main data is the re-packer's hot loop: bit by bit only up to this writer's
+        // next byte boundary, then whole bytes at once, then the bits left.
+        const std::size_t toBoundary = std::min<std::size_t>(count, (8 - (start_ + bits_) % 8) % 8);
+        Write(reader.Read(static_cast<int>(toBoundary)), static_cast<int>(toBoundary));
+        count -= toBoundary;
+        // At a byte boundary every byte begun is written: the whole bytes go at the end.
+        const std::size_t bytes = count / 8;
+        const std::size_t at = out_.size();
+        out_.resize(at + bytes);
+        reader.ReadBytes(out_.data() + at, bytes);
+        bits_ += 8 * bytes;
+        count -= 8 * bytes;
         Write(reader.Read(static_cast<int>(count)), static_cast<int>(count));
     }
 

@@ -1,5 +1,8 @@
 #include "sx/codecs/PcmCodec.h"
 
+#include <bit>
+#include <cstring>
+
 #include "sx/ByteOrder.h"
 #include "sx/codecs/CodecFactories.h"
 
@@ -36,12 +39,22 @@ class PcmChannelDecoder final : public CountedChannelDecoder {
     }
 
   private:
-    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out) override {
-        return DecodePcmChannel(area, count, layout_, out, 1);
+    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out,
+                std::size_t stride) override {
+        return DecodePcmChannel(area, count, layout_, out, stride);
     }
 
     PcmLayout layout_{};
 };
+
+// One loop per sample format, so that the loop body is a plain load and store.
+template <typename Load>
+void CopySamples(const std::uint8_t* in, std::size_t count, std::size_t byteStride,
+                 std::int16_t* out, std::size_t stride, Load load) {
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i * stride] = load(in + i * byteStride);
+    }
+}
 
 }  // namespace
 
@@ -55,12 +68,18 @@ bool DecodePcmChannel(std::span<const std::uint8_t> bytes, std::size_t count,
         return false;
     }
     const std::uint8_t* in = bytes.data();
-    for (std::size_t i = 0; i < count; ++i, in += layout.byteStride) {
-        if (layout.bytesPerSample == 1) {
-            out[i * stride] = static_cast<std::int16_t>(static_cast<std::int8_t>(in[0]) * 256);
-        } else {
-            out[i * stride] = LoadS16(in, layout.bigEndian);
-        }
+    if (layout.bytesPerSample == 1) {
+        CopySamples(in, count, layout.byteStride, out, stride, [](const std::uint8_t* p) {
+            return static_cast<std::int16_t>(static_cast<std::int8_t>(p[0]) * 256);
+        });
+    } else if (layout.bigEndian) {
+        CopySamples(in, count, layout.byteStride, out, stride, LoadS16Be);
+    } else if (std::endian::native == std::endian::little && layout.byteStride == 2 &&
+               stride == 1) {
+        // One channel of little-endian samples: already what the output holds.
+        std::memcpy(out, in, 2 * count);
+    } else {
+        CopySamples(in, count, layout.byteStride, out, stride, LoadS16Le);
     }
     return true;
 }

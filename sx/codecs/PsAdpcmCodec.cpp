@@ -16,10 +16,12 @@ constexpr int kShiftInstead = 9;
 // as usual.
 constexpr std::uint8_t kSilentFlags = 7;
 
-void DecodeFrame(const std::uint8_t* frame, std::size_t count, PsAdpcmHistory& h,
-                 std::int16_t* out) {
+void DecodeFrame(const std::uint8_t* frame, std::size_t count, PsAdpcmHistory& h, std::int16_t* out,
+                 std::size_t stride) {
     if (frame[1] >= kSilentFlags) {
-        std::fill_n(out, count, std::int16_t{0});
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i * stride] = 0;
+        }
         h = PsAdpcmHistory{};
         return;
     }
@@ -31,22 +33,36 @@ void DecodeFrame(const std::uint8_t* frame, std::size_t count, PsAdpcmHistory& h
     if (shift > kMaxShift) {
         shift = kShiftInstead;
     }
-    const std::int64_t c1 = kPsAdpcmFilters[filter][0];
-    const std::int64_t c2 = kPsAdpcmFilters[filter][1];
-    for (std::size_t i = 0; i < count; ++i) {
-        // Sample 2k is the low nibble of byte k, sample 2k + 1 the high one.
-        const std::uint8_t byte = frame[2 + i / 2];
-        const std::uint32_t nibble = i % 2 == 0 ? byte & 0x0F : byte >> 4;
+    // The taps times 4, which the sum takes in 256ths: 4 * (c1 * h1 + c2 * h2) as one product
+    // per tap, so that each sample waits on one multiplication and one addition for the last.
+    const std::int64_t c1 = 4 * kPsAdpcmFilters[filter][0];
+    const std::int64_t c2 = 4 * kPsAdpcmFilters[filter][1];
+    std::int64_t h1 = h.h1;
+    std::int64_t h2 = h.h2;
+    // `top`: the sample's nibble as the top 4 bits of 32, the other bits zero.
+    const auto next = [&](std::uint32_t top) {
         // The nibble as a signed value scaled by 2^(20 - shift); with the shift at most 12 this
         // is a multiple of 256, so the arithmetic shift rounds only the predictor, down.
-        const std::int64_t scaled =
-            static_cast<std::int64_t>(static_cast<std::int32_t>(nibble << 28) >> (8 + shift));
+        const std::int64_t scaled = static_cast<std::int32_t>(top) >> (8 + shift);
         // 64 bits: a history left unclamped by damaged data may grow far past 16 bits.
-        const std::int64_t value = (scaled + 4 * (c1 * h.h1 + c2 * h.h2)) >> 8;
-        out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
-        h.h2 = h.h1;
-        h.h1 = value;
+        const std::int64_t value = (scaled + c2 * h2 + c1 * h1) >> 8;
+        h2 = h1;
+        h1 = value;
+        return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
+    };
+    // Sample 2k is the low nibble of byte 2 + k, sample 2k + 1 the high one: whole bytes first,
+    // then a lone low nibble when the count is odd.
+    const std::uint8_t* nibbles = frame + 2;
+    for (std::size_t k = 0; k < count / 2; ++k, out += 2 * stride) {
+        const std::uint32_t byte = nibbles[k];
+        out[0] = next(byte << 28);
+        out[stride] = next((byte & 0xF0) << 24);
     }
+    if (count % 2 != 0) {
+        out[0] = next(std::uint32_t{nibbles[count / 2]} << 28);
+    }
+    h.h1 = h1;
+    h.h2 = h2;
 }
 
 class PsAdpcmChannelDecoder final : public CountedChannelDecoder {
@@ -54,8 +70,9 @@ class PsAdpcmChannelDecoder final : public CountedChannelDecoder {
     PsAdpcmChannelDecoder(const StreamInfo&, std::uint32_t) {}
 
   private:
-    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out) override {
-        return DecodePsAdpcmChannel(area, count, history_, out);
+    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out,
+                std::size_t stride) override {
+        return DecodePsAdpcmChannel(area, count, history_, out, stride);
     }
 
     PsAdpcmHistory history_;
@@ -64,10 +81,11 @@ class PsAdpcmChannelDecoder final : public CountedChannelDecoder {
 }  // namespace
 
 bool DecodePsAdpcmChannel(std::span<const std::uint8_t> bytes, std::size_t count,
-                          PsAdpcmHistory& history, std::int16_t* out) {
+                          PsAdpcmHistory& history, std::int16_t* out, std::size_t stride) {
     return DecodeFrames<kPsAdpcmFrameBytes, kPsAdpcmFrameSamples>(
-        bytes, count, out, [&](const std::uint8_t* frame, std::size_t take, std::int16_t* to) {
-            DecodeFrame(frame, take, history, to);
+        bytes, count, out, stride,
+        [&](const std::uint8_t* frame, std::size_t take, std::int16_t* to) {
+            DecodeFrame(frame, take, history, to, stride);
         });
 }
 

@@ -31,9 +31,9 @@ struct PsAdpcmHistory {
 };
 
 // Decodes `count` samples of one channel from consecutive frames at the start of `bytes` into
-// out[0], out[1], ... Returns false, with the history as far as it got, when the frames would
-// run past the end of `bytes`.
+// out[0], out[stride], ... Returns false, with the history as far as it got, when the frames
+// would run past the end of `bytes`.
 bool DecodePsAdpcmChannel(std::span<const std::uint8_t> bytes, std::size_t count,
-                          PsAdpcmHistory& history, std::int16_t* out);
+                          PsAdpcmHistory& history, std::int16_t* out, std::size_t stride = 1);
 
 }  // namespace sx

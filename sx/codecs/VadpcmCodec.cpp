@@ -4,7 +4,6 @@
 
 #include "sx/ByteOrder.h"
 #include "sx/codecs/CodecFactories.h"
-#include "sx/codecs/FrameLoop.h"
 
 namespace sx {
 namespace {
@@ -15,67 +14,128 @@ constexpr std::size_t kCoefficientsPerPredictor = 2 * kVadpcmVectorSamples;
 constexpr int kMaxPredictor = kVadpcmMaxPredictors - 1;
 constexpr int kFractionBits = 11;
 
-// Decodes one frame and outputs its first `count` samples.
-void DecodeFrame(const std::uint8_t* frame, std::size_t count, const VadpcmBook& book,
-                 VadpcmHistory& h, std::int16_t* out) {
-    const int shift = frame[0] >> 4;
-    const auto& vectors = book[std::min(frame[0] & 0x0F, kMaxPredictor)];
-    std::array<std::int64_t, kVadpcmFrameSamples> codes;
-    for (std::size_t i = 0; i < kVadpcmFrameSamples; ++i) {
-        // Sample 2k is the high nibble of byte 1 + k, sample 2k + 1 the low one.
-        const std::uint8_t byte = frame[1 + i / 2];
-        const std::uint32_t nibble = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
-        codes[i] = std::int64_t{static_cast<std::int32_t>(nibble << 28) >> 28} * (1 << shift);
-    }
-    std::array<std::int32_t, kVadpcmFrameSamples> samples;
-    std::int32_t h1 = h.h1;
-    std::int32_t h2 = h.h2;
-    for (std::size_t first = 0; first < count; first += kVadpcmVectorSamples) {
-        const std::int64_t* code = &codes[first];
-        // 64 bits: large scales and coefficients of damaged data overflow 32. Each sample sums
-        // the weighed history, its own code and the vector's earlier codes. The loops have fixed
-        // bounds; unrolling the triangle of earlier codes (GCC and Clang read the pragma) makes
-        // this codec, the slowest here, about a tenth faster.
-        std::array<std::int64_t, kVadpcmVectorSamples> sums;
+// The inputs of a vector's prediction: the two samples before it (older first), then its eight
+// codes.
+constexpr std::size_t kInputs = 2 + kVadpcmVectorSamples;
+
+// A codebook laid out for decoding: weights[p][k][j] multiplies input j in sample k of a vector
+// under predictor p. Sample k weighs the older and newer sample before the vector by book[p][0][k]
+// and book[p][1][k], and the vector's earlier code m by book[p][1][k - 1 - m]; its own code counts
+// 2^11 (a shift, not a weight) and later codes not at all. Each sample of a vector is then one sum
+// of products over inputs that are all known when the vector starts, so that the processor works
+// on the eight side by side, where the codebook's own form has each sample wait for the sum before
+// it. The weights are kept in 64 bits, the width of the sums.
+using VadpcmWeights =
+    std::array<std::array<std::array<std::int64_t, kInputs>, kVadpcmVectorSamples>,
+               kVadpcmMaxPredictors>;
+
+VadpcmWeights WeightsOf(const VadpcmBook& book) {
+    VadpcmWeights weights{};
+    for (std::size_t p = 0; p < kVadpcmMaxPredictors; ++p) {
         for (std::size_t k = 0; k < kVadpcmVectorSamples; ++k) {
-            sums[k] = std::int64_t{vectors[0][k]} * h2 + std::int64_t{vectors[1][k]} * h1 +
-                      code[k] * (1 << kFractionBits);
-        }
-#pragma GCC unroll 8
-        for (std::size_t m = 0; m + 1 < kVadpcmVectorSamples; ++m) {
-#pragma GCC unroll 8
-            for (std::size_t k = m + 1; k < kVadpcmVectorSamples; ++k) {
-                sums[k] += code[m] * vectors[1][k - 1 - m];
+            auto& row = weights[p][k];
+            row[0] = book[p][0][k];
+            row[1] = book[p][1][k];
+            for (std::size_t m = 0; m < k; ++m) {
+                row[2 + m] = book[p][1][k - 1 - m];
             }
         }
-        for (std::size_t k = 0; k < kVadpcmVectorSamples; ++k) {
-            samples[first + k] = static_cast<std::int32_t>(
-                std::clamp<std::int64_t>(sums[k] >> kFractionBits, -32768, 32767));
+    }
+    return weights;
+}
+
+using Vector = std::array<std::int16_t, kVadpcmVectorSamples>;
+
+// Decodes the vector whose four bytes of nibbles are at `nibbles`, under the frame's header byte,
+// predicted from h1 and h2 (the newer and the older sample before it), which it moves on to its
+// own last two samples.
+void DecodeVector(std::uint8_t header, const std::uint8_t* nibbles, const VadpcmWeights& weights,
+                  std::int64_t& h1, std::int64_t& h2, Vector& samples) {
+    const int shift = header >> 4;
+    const auto& predictor = weights[std::min(header & 0x0F, kMaxPredictor)];
+    // 64 bits: large scales and coefficients of damaged data overflow 32. The loops have fixed
+    // bounds and are unrolled whole (GCC and Clang read the pragma), which keeps the inputs and
+    // the sums in registers.
+    std::array<std::int64_t, kInputs> in{h2, h1};
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < kVadpcmVectorSamples / 2; ++k) {
+        // Sample 2k is the high nibble of byte k, sample 2k + 1 the low one.
+        const std::uint32_t byte = nibbles[k];
+        in[2 + 2 * k] = std::int64_t{static_cast<std::int32_t>(byte << 24) >> 28} << shift;
+        in[3 + 2 * k] = std::int64_t{static_cast<std::int32_t>(byte << 28) >> 28} << shift;
+    }
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < kVadpcmVectorSamples; ++k) {
+        std::int64_t sum = in[2 + k] << kFractionBits;
+#pragma GCC unroll 10
+        for (std::size_t j = 0; j < 2 + k; ++j) {
+            sum += predictor[k][j] * in[j];
         }
-        // The next vector is predicted from this one's last two samples.
-        h2 = samples[first + kVadpcmVectorSamples - 2];
-        h1 = samples[first + kVadpcmVectorSamples - 1];
+        // A value outside 16 bits is rare in sound: a branch that the processor predicts costs
+        // less here than a clamp of every sample.
+        std::int64_t value = sum >> kFractionBits;
+        if (value < -32768 || value > 32767) [[unlikely]] {
+            value = std::clamp<std::int64_t>(value, -32768, 32767);
+        }
+        samples[k] = static_cast<std::int16_t>(value);
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<std::int16_t>(samples[i]);
+    // The next vector is predicted from this one's last two samples.
+    h2 = samples[kVadpcmVectorSamples - 2];
+    h1 = samples[kVadpcmVectorSamples - 1];
+}
+
+bool DecodeChannel(std::span<const std::uint8_t> bytes, std::size_t count,
+                   const VadpcmWeights& weights, VadpcmHistory& history, std::int16_t* out,
+                   std::size_t stride) {
+    std::int64_t h1 = history.h1;
+    std::int64_t h2 = history.h2;
+    Vector samples;
+    bool inside = true;
+    // Vector by vector, not frame by frame: the loop over a frame's two vectors would let the
+    // compiler keep the predictor's weights aside for the second vector, in more registers than
+    // there are, and that costs more than reading the frame's header byte twice.
+    for (std::size_t first = 0; first < count; first += kVadpcmVectorSamples) {
+        const std::size_t frame = first / kVadpcmFrameSamples * kVadpcmFrameBytes;
+        // The count comes from the file: every frame must lie inside the channel's bytes.
+        if (bytes.size() - frame < kVadpcmFrameBytes) {
+            inside = false;
+            break;
+        }
+        const std::size_t half = first / kVadpcmVectorSamples % 2;
+        const std::int64_t before = h1;
+        DecodeVector(bytes[frame], &bytes[frame + 1 + half * kVadpcmVectorSamples / 2], weights, h1,
+                     h2, samples);
+        const std::size_t take = std::min(count - first, kVadpcmVectorSamples);
+        for (std::size_t k = 0; k < take; ++k) {
+            out[(first + k) * stride] = samples[k];
+        }
+        // A count that stops inside the vector leaves the history at the last two samples
+        // output.
+        if (take < kVadpcmVectorSamples) {
+            h2 = take >= 2 ? samples[take - 2] : before;
+            h1 = samples[take - 1];
+        }
     }
-    // The history is the last two samples output, also when the count stops inside the frame.
-    h.h2 = count >= 2 ? samples[count - 2] : h.h1;
-    h.h1 = samples[count - 1];
+    history.h1 = static_cast<std::int32_t>(h1);
+    history.h2 = static_cast<std::int32_t>(h2);
+    return inside;
 }
 
 class VadpcmChannelDecoder final : public CountedChannelDecoder {
   public:
     VadpcmChannelDecoder(const StreamInfo& info, std::uint32_t channel) {
-        ReadVadpcmBook(info.coefficientBlobs[channel], book_);
+        VadpcmBook book;
+        ReadVadpcmBook(info.coefficientBlobs[channel], book);
+        weights_ = WeightsOf(book);
     }
 
   private:
-    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out) override {
-        return DecodeVadpcmChannel(area, count, book_, history_, out);
+    bool Decode(std::span<const std::uint8_t> area, std::size_t count, std::int16_t* out,
+                std::size_t stride) override {
+        return DecodeChannel(area, count, weights_, history_, out, stride);
     }
 
-    VadpcmBook book_{};
+    VadpcmWeights weights_{};
     VadpcmHistory history_;
 };
 
@@ -97,11 +157,9 @@ bool ReadVadpcmBook(std::span<const std::uint8_t> blob, VadpcmBook& book) {
 }
 
 bool DecodeVadpcmChannel(std::span<const std::uint8_t> bytes, std::size_t count,
-                         const VadpcmBook& book, VadpcmHistory& history, std::int16_t* out) {
-    return DecodeFrames<kVadpcmFrameBytes, kVadpcmFrameSamples>(
-        bytes, count, out, [&](const std::uint8_t* frame, std::size_t take, std::int16_t* to) {
-            DecodeFrame(frame, take, book, history, to);
-        });
+                         const VadpcmBook& book, VadpcmHistory& history, std::int16_t* out,
+                         std::size_t stride) {
+    return DecodeChannel(bytes, count, WeightsOf(book), history, out, stride);
 }
 
 std::unique_ptr<CodecDecoder> MakeVadpcmDecoder(const StreamInfo& info, Problem& refusal) {

@@ -35,10 +35,11 @@ struct VadpcmHistory {
 };
 
 // Decodes `count` samples of one channel from consecutive frames at the start of `bytes` into
-// out[0], out[1], ... A count that stops inside a frame leaves the history at the last two
+// out[0], out[stride], ... A count that stops inside a frame leaves the history at the last two
 // samples output, where the next block's prediction starts. Returns false, with the history as
 // far as it got, when the frames would run past the end of `bytes`.
 bool DecodeVadpcmChannel(std::span<const std::uint8_t> bytes, std::size_t count,
-                         const VadpcmBook& book, VadpcmHistory& history, std::int16_t* out);
+                         const VadpcmBook& book, VadpcmHistory& history, std::int16_t* out,
+                         std::size_t stride = 1);
 
 }  // namespace sx

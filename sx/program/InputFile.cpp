@@ -10,6 +10,13 @@
 #include "sx/program/FileKind.h"
 
 namespace sx {
+namespace {
+
+// The stream is read a block at a time, and blocks are a few kilobytes: through a buffer this
+// large the file is read in a few hundred system calls rather than one per 4 KiB page.
+constexpr std::size_t kReadBufferBytes = 256 * 1024;
+
+}  // namespace
 
 FileSource::FileSource(const std::filesystem::path& path) {
     if (path == kStandardInputName) {
@@ -99,6 +106,9 @@ void FileSource::Adopt(int fd, int pushedBack) {
         CloseAndRefuse(fd, std::strerror(errno));
         return;
     }
+    // Before any read. Should the larger buffer not be had, the stream keeps its own: reading
+    // works the same, in more calls.
+    std::setvbuf(file_, nullptr, _IOFBF, kReadBufferBytes);
     if (pushedBack != EOF) {
         std::ungetc(pushedBack, file_);
     }

@@ -16,7 +16,8 @@
 namespace sx {
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
+// The WAV file goes out in pieces this large: a few dozen system calls for a minute of audio.
+constexpr std::size_t kBufferBytes = 256 * 1024;
 // A new file gets the usual mode less the umask, as any program's new file does.
 constexpr mode_t kNewFileMode = 0666;
 // The permission bits kept from a file that is replaced. Set-user-ID and set-group-ID are not

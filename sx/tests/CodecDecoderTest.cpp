@@ -242,5 +242,50 @@ TEST_F(PerChannel, AFailedBlockComesOutOfNoChannel) {
     EXPECT_EQ(out, Interleaved(10, 20));
 }
 
+// A channel that yields the block's count, sample i of a block being 100 × channel + position + i,
+// and fails at the block at position 30 when asked to.
+class CountingChannel final : public CountedChannelDecoder {
+  public:
+    CountingChannel(std::uint32_t channel, bool failAtThirdBlock)
+        : channel_(channel), failAtThirdBlock_(failAtThirdBlock) {}
+
+    bool Decode(std::span<const std::uint8_t>, std::size_t count, std::int16_t* out,
+                std::size_t stride) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i * stride] = static_cast<std::int16_t>(100 * channel_ + position_ + i);
+        }
+        position_ += count;
+        return !(failAtThirdBlock_ && position_ - count == 30);
+    }
+
+  private:
+    std::uint32_t channel_;
+    bool failAtThirdBlock_;
+    std::size_t position_ = 0;
+};
+
+// Counted channels decode straight into their places of the interleaved output, after what it
+// already holds; a failure in any channel takes the whole block back out of every channel.
+TEST(CountedChannels, DecodeIntoTheInterleavedOutputAndFailAsOne) {
+    std::vector<std::unique_ptr<CountedChannelDecoder>> channels;
+    for (std::uint32_t ch = 0; ch < 3; ++ch) {
+        channels.push_back(std::make_unique<CountingChannel>(ch, ch == 1));
+    }
+    CountedChannelsDecoder decoder(std::move(channels));
+    DataBlock block;
+    std::vector<std::int16_t> out{-7};
+    block.count = 10;
+    ASSERT_EQ(decoder.DecodeBlock(block, out).status, Status::Ok);
+    block.count = 20;
+    ASSERT_EQ(decoder.DecodeBlock(block, out).status, Status::Ok);
+    std::vector<std::int16_t> expected{-7};
+    const std::vector<std::int16_t> frames = Interleaved(0, 30);
+    expected.insert(expected.end(), frames.begin(), frames.end());
+    EXPECT_EQ(out, expected);
+    block.count = 5;
+    EXPECT_EQ(decoder.DecodeBlock(block, out).status, Status::FramesPastBlock);
+    EXPECT_EQ(out, expected);
+}
+
 }  // namespace
 }  // namespace sx

@@ -6,6 +6,7 @@
 #include "sx/codecs/L3CustomFrame.h"
 #include "sx/codecs/L3CustomStreamDecoder.h"
 #include "sx/codecs/L3Repacker.h"
+#include "sx/codecs/MsbBitWriter.h"
 #include "tests/support/sx/MpegTestEncoders.h"
 
 namespace testsupport {
@@ -33,6 +34,46 @@ Bytes Join(const std::vector<Bytes>& parts, std::size_t from, std::size_t to) {
         out.insert(out.end(), parts[i].begin(), parts[i].end());
     }
     return out;
+}
+
+// The re-packer copies main data between any two bit offsets, whole bytes at once where it can:
+// every bit lands where a bit-by-bit copy puts it, and the bits the writer had are kept.
+TEST(L3Repacker, BitCopyFromAnyOffsetToAnyOffsetKeepsEveryBit) {
+    Bytes source(24);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<std::uint8_t>(0x9D * (i + 1) ^ (i << 3));
+    }
+    for (std::size_t from = 0; from < 16; ++from) {
+        for (int before = 0; before < 16; ++before) {
+            for (std::size_t count = 0; from + count <= 8 * source.size(); count += 3) {
+                Bytes copied{0xA5};  // a byte written before the writer began
+                sx::MsbBitWriter fast(copied);
+                fast.Write(0x5A5A & ((1u << before) - 1), before);
+                sx::MsbBitReader in(source);
+                in.Seek(from);
+                fast.Copy(in, count);
+                Bytes expected{0xA5};
+                sx::MsbBitWriter slow(expected);
+                slow.Write(0x5A5A & ((1u << before) - 1), before);
+                sx::MsbBitReader bits(source);
+                bits.Seek(from);
+                for (std::size_t i = 0; i < count; ++i) {
+                    slow.Write(bits.Read(1), 1);
+                }
+                ASSERT_EQ(copied, expected) << from << " " << before << " " << count;
+                EXPECT_EQ(in.BitPosition(), from + count);
+                EXPECT_FALSE(in.Overrun());
+            }
+        }
+    }
+    // Bytes asked for past the end read as zero and mark the reader, as single bits do.
+    sx::MsbBitReader cut(source);
+    cut.Seek(5);
+    std::array<std::uint8_t, 24> bytes{};
+    bytes.fill(0xFF);
+    cut.ReadBytes(bytes.data(), bytes.size());
+    EXPECT_TRUE(cut.Overrun());
+    EXPECT_EQ(bytes, (std::array<std::uint8_t, 24>{}));
 }
 
 TEST(L3Frame, ReadsAGranuleFrameToItsEnd) {

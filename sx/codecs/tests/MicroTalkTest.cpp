@@ -70,6 +70,32 @@ TEST(LsbBitReader, TakesBitsLowFirstAndReadsZerosPastTheEnd) {
     EXPECT_EQ(reader.BitPosition(), 16u);
 }
 
+// A field of any width at any bit position, whole bytes ahead of it or only a few (the reader
+// takes eight bytes at once where it can), is the bits taken one by one, zeros past the end.
+TEST(LsbBitReader, FieldsOfAnyWidthAtAnyPositionUpToTheEnd) {
+    Bytes bytes(13);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(0xC5 * (i + 3) ^ (i << 4));
+    }
+    const std::size_t end = 8 * bytes.size();
+    for (std::size_t at = 0; at <= end; ++at) {
+        for (int width = 0; width <= 32; ++width) {
+            std::uint32_t expected = 0;
+            for (int i = 0; i < width; ++i) {
+                const std::size_t bit = at + std::size_t(i);
+                const bool one = bit < end && ((bytes[bit / 8] >> (bit % 8)) & 1) != 0;
+                expected |= std::uint32_t{one} << i;
+            }
+            LsbBitReader reader(bytes);
+            reader.Skip(at);
+            EXPECT_EQ(reader.Peek(width), expected) << at << " " << width;
+            EXPECT_EQ(reader.Read(width), expected) << at << " " << width;
+            EXPECT_EQ(reader.Overran(), at + std::size_t(width) > end) << at << " " << width;
+            EXPECT_EQ(reader.BitPosition(), std::min(at + std::size_t(width), end));
+        }
+    }
+}
+
 // ---- Single frames ----------------------------------------------------------------------------
 
 // The parameter header, the twelve indexes (all giving zero coefficients but the first) and a

@@ -29,6 +29,31 @@ TEST(FloatToPcm16, ScalesBy32767TruncatesAndClamps) {
     }
 }
 
+// The whole-buffer conversion (eight at a time where the processor has vector instructions, the
+// rest one by one) gives each sample what the one-sample conversion gives, whatever the length
+// and wherever the awkward values fall.
+TEST(FloatToPcm16, AppendConvertsEachSampleAsTheOneSampleConversion) {
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> samples{0.5f,          -0.5f,     1.0f,      -1.0f,    1.5f,
+                               -1.5f,         -1.00002f, -1.00004f, inf,      -inf,
+                               std::nanf(""), 3.0e9f,    -3.0e9f,   0.99999f, -0.00001f};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> loudness(-1.2f, 1.2f);
+    while (samples.size() < 64) {
+        samples.push_back(loudness(random));
+    }
+    for (std::size_t length = 0; length <= samples.size(); ++length) {
+        const std::span<const float> part = std::span(samples).first(length);
+        std::vector<std::int16_t> out{123};  // appended after what is there
+        sx::AppendPcm16(part, out);
+        ASSERT_EQ(out.size(), length + 1);
+        EXPECT_EQ(out[0], 123);
+        for (std::size_t i = 0; i < length; ++i) {
+            EXPECT_EQ(out[i + 1], sx::FloatToPcm16(part[i])) << "sample " << i << " of " << length;
+        }
+    }
+}
+
 struct Encoded {
     Bytes stream;
     std::vector<Bytes> frames;
@@ -41,10 +66,11 @@ Encoded Layer3Stereo() {
     return e;
 }
 
-TEST(MpegDecoder, UsesThePinnedSynthesisAndFloatOutput) {
+// The library picks its synthesis code for the processor; the wrapper reports which.
+TEST(MpegDecoder, UsesTheLibrarysSynthesisAndFloatOutput) {
     sx::MpegDecoder decoder;
     ASSERT_FALSE(decoder.Failed());
-    EXPECT_EQ(std::string(decoder.DecoderName()), "generic");
+    EXPECT_NE(std::string(decoder.DecoderName()), "");
     const Encoded e = Layer3Stereo();
     std::vector<float> out;
     ASSERT_TRUE(decoder.Feed(e.stream));

@@ -3,11 +3,6 @@
 namespace testsupport {
 namespace {
 
-// Reflection indexes whose coefficients are zero: 32 in the four 6-bit fields, 16 + 0 in the
-// eight 5-bit ones.
-constexpr std::uint32_t kZeroWideIndex = 32;
-constexpr std::uint32_t kZeroNarrowField = 16;
-
 void WriteRelpValue(LsbBitWriter& writer, int pulse) {
     if (pulse == 0) {
         writer.Write(0, 1);
@@ -19,11 +14,8 @@ void WriteRelpValue(LsbBitWriter& writer, int pulse) {
 
 void WriteFrame(LsbBitWriter& writer, const RelpFrame& frame, bool reducedBandwidth) {
     writer.Write(frame.firstIndex, 6);
-    for (int i = 1; i < 4; ++i) {
-        writer.Write(kZeroWideIndex, 6);
-    }
-    for (int i = 0; i < 8; ++i) {
-        writer.Write(kZeroNarrowField, 5);
+    for (std::size_t i = 0; i < frame.otherIndexFields.size(); ++i) {
+        writer.Write(frame.otherIndexFields[i], i < 3 ? 6 : 5);
     }
     for (const RelpSubframe& sub : frame.subframes) {
         writer.Write(sub.lag, 8);

@@ -61,6 +61,10 @@ struct RelpFrame {
     // The first reflection index: 32 gives a zero coefficient like all the others. Another value
     // makes a first-order filter (and below the threshold, a multipulse frame).
     std::uint32_t firstIndex = 32;
+    // The fields of the other eleven reflection indexes: 6 bits for the next three, 5 bits for
+    // the last eight (whose index is 16 + the field). The defaults give zero coefficients; others
+    // make a filter of higher order, whose output is no longer worked out by hand (benchmarks).
+    std::array<std::uint32_t, 11> otherIndexFields{32, 32, 32, 16, 16, 16, 16, 16, 16, 16, 16};
     std::array<RelpSubframe, 4> subframes{};
     std::optional<PcmRun> pcm;  // PCM revision only: the frame's kind byte becomes 0xEE
 };
