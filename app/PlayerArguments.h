@@ -1,5 +1,13 @@
 #pragma once
 
+// The player's command line, read before any window exists:
+//
+//   const app::PlayerArguments arguments = app::ParsePlayerArguments({"--", "music.big"});
+//   if (arguments.exitCode) {
+//       std::cout << arguments.text;  // --help, --version (standard error for a wrong line)
+//       return *arguments.exitCode;
+//   }
+
 #include <optional>
 #include <string>
 #include <vector>

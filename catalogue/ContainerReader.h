@@ -57,9 +57,9 @@ class ContainerReader {
     std::size_t overlap_ = 0;
 };
 
-// Throws the refusal of a file of this kind, "Cannot scan file "<path>": it is a named pipe, not a
-// regular file" and the like, for anything but a regular file, a directory or nothing at all
-// (which the open reports itself).
+// Throws the refusal of a file of this kind, which names the path and the kind (a named pipe, a
+// device, a socket), for anything but a regular file, a directory or nothing at all (which the
+// open reports itself).
 void RefuseUnscannableFile(const std::string& path, platform::FileKind kind);
 
 }  // namespace catalogue

@@ -1,5 +1,14 @@
 #pragma once
 
+// The container scan behind Open File, driven through a ScanHost (the main window, or anything
+// else that shows rows, status, progress and a message, and pumps its events):
+//
+//   catalogue::StreamCatalogue catalogue;
+//   catalogue::OpenContainer(catalogue, host, "/games/music.big");  // or OpenFile: asks first
+//   for (std::int32_t i = 0; i < catalogue.StreamCount(); ++i) {
+//       Copy(catalogue.ContainerPath(), catalogue.StreamStarts()[i], catalogue.StreamEnds()[i]);
+//   }
+
 #include <cstddef>
 #include <string>
 
@@ -21,9 +30,9 @@ void OpenFile(StreamCatalogue& catalogue, ScanHost& host,
 // Open File without its dialog, for a path given to the program on its command line (and so
 // by a file manager's "Open With"): the same reset of the catalogue and the list, and the same
 // scan. A path that names no regular file, which nobody picked from a listing, is reported as
-// platform::Error after the reset instead of being passed over: "Cannot open file "<path>".
-// <reason>" when there is nothing or a directory, the scan's refusal (see ContainerReader) for
-// a pipe, a device or the like. Does nothing at all while a scan fills the catalogue.
+// platform::Error after the reset instead of being passed over: FileOpenError when there is
+// nothing or a directory, the scan's refusal (see ContainerReader) for a pipe, a device or the
+// like. Does nothing at all while a scan fills the catalogue.
 void OpenContainer(StreamCatalogue& catalogue, ScanHost& host, const std::string& path);
 
 // Reads the container named by catalogue.ContainerPath() once, block by block, and lists every

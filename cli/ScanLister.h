@@ -1,5 +1,14 @@
 #pragma once
 
+// kestrin-scan's work, each a function over a container path and two output streams, so that
+// scripts and tests get exactly what the program prints:
+//
+//   std::ostringstream out, err;
+//   int status = cli::ListStreams("music.big", out, err);  // "<row>\t<start>\t<end>" lines
+//   status = cli::ListDetails("music.big", out, err);      // DetailsLister.h
+//   status = cli::ExtractStreams("music.big", "raw", false, err, stop);  // StreamExtractor.h
+//   status = cli::ConvertToWav(request, err, form, stop);  // WavConversion.h
+
 #include <cstdint>
 #include <functional>
 #include <ostream>

@@ -1,5 +1,13 @@
 #pragma once
 
+// The commands that act on a row of the list, through a CommandHost (the main window):
+//
+//   convert::Playback playback;                  // one per window: Stop cancels its plays
+//   playback.PlayStream(streamCatalogue, host);  // extract, convert, wait, play
+//   playback.StopSound();
+//   convert::ConvertStream(streamCatalogue, host);  // extract, convert, say where it went
+//   convert::BatchConversion batch(settings);       // many rows into a folder (BatchConversion.h)
+
 #include <cstdint>
 
 #include "catalogue/StreamCatalogue.h"
@@ -18,12 +26,12 @@ class Playback {
     // that cannot be created and another player working in the same folder; a missing converter
     // is reported through host.
     //
-    // When no sound results, the status bar says why until the next command, as
-    // Cannot play "<row>": <reason>, with the reason from ConverterFailure (the converter could
-    // not start, failed, crashed or wrote nothing), "sx.exe did not finish within 10 seconds"
-    // (the converter is then ended), "no sound device: <the sound system's reason>" or
-    // "temp.wav cannot be played: <the sound system's reason>"; the play request still goes out
-    // (for the alert sound) except without a device. A Stop command run during the wait cancels
+    // When no sound results, the status bar says why until the next command, naming the row and
+    // the reason: the converter's (ConverterFailure: it could not start, failed, crashed or wrote
+    // nothing), a converter that did not finish within the wait (it is then ended), no sound
+    // device, or a WAV file the sound system cannot play; the play request still goes out (for
+    // the alert sound) except without a device. The exact texts are in CommandsTest. A Stop
+    // command run during the wait cancels
     // the play: the wait ends, the converter is ended, and nothing sounds or is said. Once the file
     // plays, host.ShowPlaying gets the row.
     void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host);
@@ -40,8 +48,8 @@ class Playback {
 // Converts the selected stream into "<row text>.wav" in the output folder (beside the program
 // where it may write there): extracts it to toconvert.asf in the temporary folder, starts the
 // converter and waits for it to end (handling window events, with the busy pointer). Then says
-// "File was saved to: <path>" when the converter succeeded and the file is there; otherwise
-// reports Cannot convert "<row>": <reason> (reasons as for PlayStream) in a failure box. Does
+// where the file was saved when the converter succeeded and the file is there; otherwise reports
+// the row and the reason (as for PlayStream) in a failure box. Does
 // not stop the sound. Does nothing at all when no row is selected; failures before the
 // converter starts as for PlayStream.
 void ConvertStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host);

@@ -1,5 +1,13 @@
 #pragma once
 
+// The decoding core's entry: what a stream is, read from the bytes of its head alone.
+//
+//   const sx::HeaderResult header = sx::ParseHeader(firstBytes);
+//   if (header.problem.status != sx::Status::Ok) return sx::Describe(header.problem);
+//   const sx::Problem decodable = sx::CheckDecodable(header.info);   // CodecTable.h
+//   return sx::CodecName(header.info.codec) + ", " + std::to_string(header.info.channels) +
+//          " channels at " + std::to_string(header.info.sampleRate) + " Hz";
+
 // Parsing of a stream's header block ("SCHl", or a language track's "SH" and its code): the tag
 // list of the PT and GSTR forms or the fixed-layout PATl form, then the defaults that fill in what
 // the tags leave out. Works on bytes in memory only and never reads outside the span it is given.

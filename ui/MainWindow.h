@@ -1,5 +1,14 @@
 #pragma once
 
+// The player's main window, TForm1 (its one instance Form1), with the designed names for every
+// control and handler; the help window is in HelpSupport.h. The program's entry makes it and
+// runs the event loop:
+//
+//   platform::TApplication& application = platform::Application();
+//   application.CreateForm(ui::Form1);
+//   application.Post([] { ui::Form1->OpenContainer("/games/music.big"); });  // kestrin FILE
+//   application.Run();
+
 #include <memory>
 #include <string>
 #include <vector>

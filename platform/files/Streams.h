@@ -1,5 +1,14 @@
 #pragma once
 
+// The file layer's bytes: a file, or a range of one, read into memory and written out whole.
+// Every failure is a platform::Error with the text the user sees (Errors.h).
+//
+//   platform::MemoryStream head;
+//   head.LoadRangeFromFile(containerPath, start, 4096);  // FileOpenError, StreamReadError
+//   if (head.Size() >= 4 && std::memcmp(head.Data(), "SCHl", 4) == 0) {
+//       head.SaveToFile(target);                           // FileCreateError, StreamWriteError
+//   }
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,13 @@
 #pragma once
 
+// The application object, its forms and its event loop; a program's whole entry:
+//
+//   platform::TApplication& application = platform::Application();
+//   application.Initialize();
+//   application.CreateForm(ui::Form1);  // the first form created is the main form
+//   application.Post([] { ui::Form1->OpenContainer(path); });
+//   application.Run();                  // until the main form is closed
+
 #include <exception>
 #include <functional>
 #include <memory>

@@ -1,5 +1,12 @@
 #pragma once
 
+// Programs started hidden beside this one (the converter), watched without blocking the window:
+//
+//   platform::ChildProcess converter(sxPath, {"-wave", input, "-=" + output}, std::nullopt);
+//   if (!converter.Started()) return Report(std::strerror(converter.StartError()));
+//   converter.Wait([&] { host.ProcessMessages(); });  // the window goes on meanwhile
+//   if (!converter.End() || !converter.End()->Succeeded()) return Report(converter.ErrorText());
+
 #include <sys/types.h>
 
 #include <chrono>

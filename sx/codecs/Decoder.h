@@ -1,5 +1,13 @@
 #pragma once
 
+// The converter's decoding, from a stream's bytes to a WAV or FLAC file:
+//
+//   sx::MemorySource source(streamBytes);         // or a FileSource (sx/program/InputFile.h)
+//   sx::VectorSink sink;                          // or an OutputFile (sx/program/OutputFile.h)
+//   sx::OutputOptions options;                    // WAV, once; or FLAC, loops, a fade
+//   const sx::DecodeResult result = sx::DecodeStream(source, sink, options);
+//   if (!result.KeepOutput()) return sx::Describe(result.problem);
+
 // The whole conversion of one stream, from any byte source to any byte sink, and the same from
 // memory to memory. One pipeline, whatever the output:
 //

@@ -1,5 +1,13 @@
 #pragma once
 
+// The converter's output file, written through a temporary file and put in place only when whole:
+//
+//   sx::OutputFile output(path);
+//   if (!output.IsOpen()) return Fail("cannot create output: " + output.ErrorText());
+//   const sx::DecodeResult result = sx::DecodeStream(source, output, options);
+//   if (!result.KeepOutput()) { output.Discard(); return Fail(sx::Describe(result.problem)); }
+//   if (!output.Commit()) return Fail("cannot write output: " + output.ErrorText());
+
 // The converter's output. What stands at the output name decides how it is written:
 // - nothing, a regular file, or a symbolic link to a file or to nothing: everything goes to a
 //   temporary file beside it, which is renamed onto the output name only when it is complete.
