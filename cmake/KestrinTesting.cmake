@@ -1,6 +1,8 @@
 # kestrin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [GUI] [ENVIRONMENT <VAR=value...>])
 #
-# One GoogleTest program, registered with CTest test by test. Every test runs headless: Qt on
+# One GoogleTest program, registered with CTest test by test: one program per folder (a few
+# more where tests need another environment), so that the build compiles the GoogleTest and
+# Qt headers once per program, as a precompiled header, and links few programs. Every test runs headless: Qt on
 # its offscreen platform and SDL on its dummy audio driver, set here rather than in code so
 # that a developer can still run a test binary by hand on a real display.
 # GUI tests get a main() that creates the QApplication first. ENVIRONMENT adds to the
@@ -9,18 +11,27 @@
 # every program a test starts, including the converters that run hidden.
 set(KESTRIN_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
 
+# The test programs' own code is built for a quick build: what they test is built as the product
+# is, and -O1 keeps the tests' own loops quick. -g1 keeps the line tables that a backtrace
+# needs, without the full debug information that costs GoogleTest's templates the most.
+add_library(kestrin_test_build_flags INTERFACE)
+target_compile_options(kestrin_test_build_flags INTERFACE -O1 -g1)
+
 function(kestrin_add_test name)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES
-        AUTOMOC ON
-        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrin_warnings GTest::gtest GTest::gmock)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrin_warnings kestrin_test_build_flags
+                                          GTest::gtest GTest::gmock)
+    set(precompiled <gtest/gtest.h> <gmock/gmock.h> <cstdint> <filesystem> <functional>
+                    <memory> <string> <vector>)
     if(ARG_GUI)
         target_link_libraries(${name} PRIVATE kestrin_gui_test_main Qt6::Test)
+        list(APPEND precompiled <QApplication> <QWidget> <QtTest/QTest>)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
+    target_precompile_headers(${name} PRIVATE ${precompiled})
     gtest_discover_tests(${name}
         TEST_LIST ${name}_TESTS
         DISCOVERY_TIMEOUT 60

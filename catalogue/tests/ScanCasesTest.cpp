@@ -196,7 +196,7 @@ const ScanCase kTrackCases[] = {
          for (const std::string& code : kLanguages) {
              container.TrackHeader(code).Gap(50, 'v');
          }
-         for (const std::string& code : {"RU", "EN", "ES", "FR", "IT", "DE"}) {
+         for (const char* code : {"RU", "EN", "ES", "FR", "IT", "DE"}) {
              container.TrackEnd(code).Gap(7, 'v');
          }
          return container;

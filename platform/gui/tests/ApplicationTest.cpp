@@ -101,7 +101,7 @@ TEST_F(ApplicationTest, AnErrorEscapingAHandlerIsReportedWithTheStopIconAndTheTi
 }
 
 TEST_F(ApplicationTest, TheTitleComesFromTheRunningExecutable) {
-    EXPECT_EQ(Application().Title(), "Platform_application_test");
+    EXPECT_EQ(Application().Title(), "Platform_gui_test");
 }
 
 TEST_F(ApplicationTest, TheFirstFormCreatedIsTheMainFormAndAllAreDestroyedAtTheEnd) {
