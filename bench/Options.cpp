@@ -18,6 +18,13 @@ bool ParseCount(const std::string& text, Number& value) {
     return error == std::errc() && stop == end && value >= 1;
 }
 
+// A number greater than 0 that fills the text.
+bool ParsePositive(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && std::isfinite(value) && value > 0;
+}
+
 }  // namespace
 
 Options::Options(std::string program) : program_(std::move(program)) {}
@@ -65,12 +72,38 @@ void Options::Directory(const std::string& name, std::string& target) {
                       }});
 }
 
+void Options::Text(const std::string& name, const std::string& placeholder, std::string& target) {
+    named_.push_back({name, placeholder, [&target](const std::string& text) {
+                          if (text.empty()) {
+                              return false;
+                          }
+                          target = text;
+                          return true;
+                      }});
+}
+
+void Options::Number(const std::string& name, const std::string& placeholder, double& target) {
+    named_.push_back({name, placeholder, [&target](const std::string& text) {
+                          double value = 0;
+                          if (!ParsePositive(text, value)) {
+                              return false;
+                          }
+                          target = value;
+                          return true;
+                      }});
+}
+
+void Options::Flag(const std::string& name, bool& target) {
+    named_.push_back({name, "", [&target](const std::string&) {
+                          target = true;
+                          return true;
+                      }});
+}
+
 void Options::PositionalNumber(const std::string& placeholder, double& target) {
     positional_.push_back({"", placeholder, [&target](const std::string& text) {
-                               char* end = nullptr;
-                               const double value = std::strtod(text.c_str(), &end);
-                               if (text.empty() || *end != '\0' || !std::isfinite(value) ||
-                                   value <= 0) {
+                               double value = 0;
+                               if (!ParsePositive(text, value)) {
                                    return false;
                                }
                                target = value;
@@ -96,7 +129,12 @@ bool Options::Parse(int argc, const char* const* argv) {
                     option = &entry;
                 }
             }
-            if (option == nullptr || i + 1 >= argc || !option->set(argv[++i])) {
+            if (option == nullptr) {
+                return false;
+            }
+            if (option->placeholder.empty()) {
+                option->set("");
+            } else if (i + 1 >= argc || !option->set(argv[++i])) {
                 return false;
             }
         } else if (place >= positional_.size() || !positional_[place++].set(argument)) {
@@ -109,7 +147,8 @@ bool Options::Parse(int argc, const char* const* argv) {
 std::string Options::UsageText() const {
     std::string text = "usage: " + program_;
     for (const Entry& entry : named_) {
-        text += " [" + entry.name + " " + entry.placeholder + "]";
+        text +=
+            " [" + entry.name + (entry.placeholder.empty() ? "" : " " + entry.placeholder) + "]";
     }
     for (const Entry& entry : positional_) {
         text += " [" + entry.placeholder + "]";

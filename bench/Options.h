@@ -30,6 +30,12 @@ class Options {
                 std::vector<std::int64_t>& target);
     // --name DIR: a directory.
     void Directory(const std::string& name, std::string& target);
+    // --name TEXT: any text that is not empty, such as a path or a part of a name.
+    void Text(const std::string& name, const std::string& placeholder, std::string& target);
+    // --name X: a number greater than 0 (with a fraction if it likes).
+    void Number(const std::string& name, const std::string& placeholder, double& target);
+    // --name alone, without a value: sets the target.
+    void Flag(const std::string& name, bool& target);
 
     // The next value by place: a number greater than 0 (with a fraction if it likes).
     void PositionalNumber(const std::string& placeholder, double& target);
@@ -48,8 +54,8 @@ class Options {
     // Turns the text of a value into the target; false when the text is not such a value.
     using Setter = std::function<bool(const std::string&)>;
     struct Entry {
-        std::string name;  // empty for a value given by its place
-        std::string placeholder;
+        std::string name;         // empty for a value given by its place
+        std::string placeholder;  // empty for a flag, which takes no value
         Setter set;
     };
 

@@ -706,38 +706,28 @@ void MeasureProgram(const ProgramStream& measured, const ProgramOptions& options
     }
 }
 
-int RunProgramBenchmark(std::span<char*> args) {
+// argv[0] is "--program", so that the options follow as in a program of their own.
+int RunProgramBenchmark(int argc, char** argv) {
     ProgramOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string arg = args[i];
-        if (arg == "--keep") {
-            options.keep = true;
-            continue;
-        }
-        if (i + 1 == args.size()) {
-            std::fprintf(stderr, "%s needs a value\n", arg.c_str());
-            return 2;
-        }
-        const char* value = args[++i];
-        if (arg == "--runs") {
-            options.runs = std::max(1, std::atoi(value));
-        } else if (arg == "--seconds") {
-            options.seconds = std::atof(value);
-        } else if (arg == "--channels") {
-            options.channels = std::clamp(std::atoi(value), 1, 2);
-        } else if (arg == "--directory") {
-            options.directory = value;
-        } else if (arg == "--only") {
-            options.only = value;
-        } else if (arg == "--sx") {
-            options.sx = value;
-        } else if (arg == "--against") {
-            options.against = value;
-        } else {
-            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
-            return 2;
-        }
+    std::string directory = options.directory;
+    std::string sx = options.sx;
+    std::string against;
+    bench::Options line("kestrin-sx-benchmark --program");
+    line.Count("--runs", options.runs);
+    line.Number("--seconds", "S", options.seconds);
+    line.Count("--channels", options.channels);
+    line.Directory("--directory", directory);
+    line.Text("--only", "CODEC", options.only);
+    line.Text("--sx", "PATH", sx);
+    line.Text("--against", "PATH", against);
+    line.Flag("--keep", options.keep);
+    if (!line.Parse(argc, argv)) {
+        return line.Usage();
     }
+    options.channels = std::min(options.channels, 2);
+    options.directory = directory;
+    options.sx = sx;
+    options.against = against;
     std::printf("%s, median of %d runs of the whole process (user + system time), output in %s",
                 options.sx.c_str(), options.runs, options.directory.c_str());
     if (!options.against.empty()) {
@@ -756,7 +746,7 @@ int RunProgramBenchmark(std::span<char*> args) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--program") {
-        return RunProgramBenchmark(std::span(argv + 2, argv + argc));
+        return RunProgramBenchmark(argc - 1, argv + 1);
     }
     double minutes = 10.0;
     std::string dir = fs::temp_directory_path().string();

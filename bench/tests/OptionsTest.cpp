@@ -16,12 +16,18 @@ struct Settings {
     std::string directory = "/tmp";
     double minutes = 10;
     std::string name;
+    bool keep = false;
+    double seconds = 180;
+    std::string only;
 
     bool Parse(std::vector<const char*> arguments) {
         bench::Options options("kestrin-some-benchmark");
         options.Count("--rounds", rounds);
         options.Counts("--sizes", "MIB,MIB...", sizes);
         options.Directory("--directory", directory);
+        options.Flag("--keep", keep);
+        options.Number("--seconds", "S", seconds);
+        options.Text("--only", "CODEC", only);
         options.PositionalNumber("MINUTES", minutes);
         options.PositionalText("NAME", name);
         arguments.insert(arguments.begin(), "kestrin-some-benchmark");
@@ -104,9 +110,24 @@ INSTANTIATE_TEST_SUITE_P(Options, RejectedTest, ::testing::Values(
     RejectedCase{"EmptyDirectory",     {"--directory", ""}},
     RejectedCase{"ZeroMinutes",        {"0"}},
     RejectedCase{"MinutesNotANumber",  {"ten"}},
-    RejectedCase{"OnePlaceTooMany",    {"1", "PCM", "extra"}}),
+    RejectedCase{"OnePlaceTooMany",    {"1", "PCM", "extra"}},
+    RejectedCase{"ZeroSeconds",        {"--seconds", "0"}},
+    RejectedCase{"SecondsWithText",    {"--seconds", "1.5s"}},
+    RejectedCase{"EmptyText",          {"--only", ""}},
+    RejectedCase{"TextWithoutValue",   {"--only"}}),
     [](const auto& row) { return std::string(row.param.name); });
 // clang-format on
+
+TEST(OptionsTest, FlagsTakeNoValueWhileTextsAndNumbersTakeTheNext) {
+    Settings settings;
+    ASSERT_TRUE(settings.Parse({"--keep", "--only", "Layer II", "--seconds", "0.25", "2"}));
+
+    EXPECT_TRUE(settings.keep);
+    EXPECT_EQ(settings.only, "Layer II");
+    EXPECT_DOUBLE_EQ(settings.seconds, 0.25);
+    EXPECT_DOUBLE_EQ(settings.minutes, 2);
+    EXPECT_FALSE(Settings().keep);
+}
 
 TEST(OptionsTest, UsageNamesEveryOptionInItsOrderThenThePlaces) {
     Settings settings;
@@ -114,11 +135,12 @@ TEST(OptionsTest, UsageNamesEveryOptionInItsOrderThenThePlaces) {
     options.Count("--rounds", settings.rounds);
     options.Counts("--sizes", "MIB,MIB...", settings.sizes);
     options.Directory("--directory", settings.directory);
+    options.Flag("--keep", settings.keep);
     options.PositionalNumber("MINUTES", settings.minutes);
 
     EXPECT_EQ(options.UsageText(),
               "usage: kestrin-some-benchmark [--rounds N] [--sizes MIB,MIB...] [--directory DIR] "
-              "[MINUTES]");
+              "[--keep] [MINUTES]");
     testing::internal::CaptureStderr();
     EXPECT_EQ(options.Usage(), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), options.UsageText() + "\n");
