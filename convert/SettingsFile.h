@@ -4,7 +4,7 @@
 // line, lines that begin with '#' saying what the file is.
 //
 //     for (const auto& [key, value] : ReadSettings(SettingsPath("play-options"))) { ... }
-//     WriteSettings(SettingsPath("play-options"), "Kestrin's play options.", {{"repeat-loop", "on"}});
+//     WriteSettings(SettingsPath("play-options"), "What it is.", {{"repeat-loop", "on"}});
 
 #include <string>
 #include <utility>
