@@ -44,8 +44,8 @@ TEST_F(ExportOptionsWindowTest, TheDialogShowsTheKeptOptionsAndKeepsWhatIsTakenW
     ChooseOptions(Flac8ThreeLoops());
     ASSERT_EQ(dialogs_.exportRequests.size(), 1u);
     EXPECT_EQ(dialogs_.exportRequests[0].choices,
-              (ExportChoices{ExportChoices::Format::Wav, 5, ExportChoices::Loop::OnePass, "2",
-                             "10", "0"}))
+              (ExportChoices{ExportChoices::Format::Wav, 5, ExportChoices::Loop::OnePass, "2", "10",
+                             "0"}))
         << "the defaults, before anything was kept";
     EXPECT_EQ(dialogs_.exportRequests[0].mostFlacLevel, 8);
     convert::ExportOptions kept = convert::LoadExportOptions(convert::ExportOptionsPath());
@@ -61,8 +61,9 @@ TEST_F(ExportOptionsWindowTest, TheDialogShowsTheKeptOptionsAndKeepsWhatIsTakenW
     ASSERT_EQ(dialogs_.exportRequests.size(), 3u);
     EXPECT_EQ(dialogs_.exportRequests[1].choices, Flac8ThreeLoops());
     EXPECT_EQ(dialogs_.exportRequests[2].choices, Flac8ThreeLoops());
-    EXPECT_EQ(dialogs_.exportProblems,
-              std::vector<std::string>{"Loops: a number above 0 and at most 1000, such as 2 or 2.5"});
+    EXPECT_EQ(
+        dialogs_.exportProblems,
+        std::vector<std::string>{"Loops: a number above 0 and at most 1000, such as 2 or 2.5"});
     EXPECT_EQ(convert::LoadExportOptions(convert::ExportOptionsPath()), kept);
     EXPECT_TRUE(dialogs_.messages.empty());
 }
@@ -79,9 +80,17 @@ TEST_F(ExportOptionsWindowTest, ConversionsIntoAFolderFollowTheOptionsAndConvert
     OpenMenu();
     ASSERT_TRUE(Choose(Form1->ConvertAlltoFolder1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs_.reports.empty(); }, 60000));
-    EXPECT_EQ(dialogs_.reports[0].text, "Converted 2 of 2 streams into " + directory_ / "out" + ".");
+    EXPECT_EQ(dialogs_.reports[0].text,
+              "Converted 2 of 2 streams into " + directory_ / "out" + ".");
     EXPECT_EQ(testsupport::DirectoryEntries(directory_ / "out"),
               (std::vector<std::string>{"music.dat1.asf.flac", "music.dat2.asf.flac"}));
+    // Again: the question counts the FLAC files that are there.
+    dialogs_.folderAnswers.push_back(directory_ / "out");
+    OpenMenu();
+    ASSERT_TRUE(Choose(Form1->ConvertAlltoFolder1));
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(dialogs_.questions[0].text.substr(0, dialogs_.questions[0].text.find('\n')),
+              "2 of the 2 FLAC files are in " + directory_ / "out" + " already.");
     ClickRow(0);
     Form1->Button5->click();
 
@@ -114,17 +123,18 @@ TEST(ExportOptionsChoicesTest, OnlyTheNumbersThatTheChoiceTakesMustRead) {
         {Loop::OnePass, "x", "-1", "", ""},
         {Loop::KeepLoopPoints, "0", "4000", "y", ""},
         {Loop::Loops, "2.5", "0", "3600", ""},
-        {Loop::Loops, "1001", "10", "0", "Loops: a number above 0 and at most 1000, such as 2 or 2.5"},
+        {Loop::Loops, "1001", "10", "0",
+         "Loops: a number above 0 and at most 1000, such as 2 or 2.5"},
         {Loop::Loops, "2", "3600.5", "0", "Fade: seconds from 0 to 3600, such as 10 or 2.5"},
         {Loop::Loops, "2", "10", "-1", "Fade delay: seconds from 0 to 3600, such as 0 or 2.5"},
         {Loop::Ending, "", "x", "y", "Loops: a number above 0 and at most 1000, such as 2 or 2.5"},
         {Loop::Ending, "4", "x", "y", ""},
     };
-    const convert::ExportOptions before{convert::ExportFormat::Wav, 5, convert::LoopExport::OnePass,
-                                        7, 11, 13};
+    const convert::ExportOptions before{
+        convert::ExportFormat::Wav, 5, convert::LoopExport::OnePass, 7, 11, 13};
     for (const Row& row : rows) {
-        const ExportChoices choices{ExportChoices::Format::Flac, 0, row.loop, row.loops, row.fade,
-                                    row.delay};
+        const ExportChoices choices{
+            ExportChoices::Format::Flac, 0, row.loop, row.loops, row.fade, row.delay};
         SCOPED_TRACE(std::string(row.loops) + " " + row.fade + " " + row.delay);
         EXPECT_EQ(ui::ProblemOf(choices), row.problem);
         if (!row.problem.empty()) {
@@ -136,7 +146,8 @@ TEST(ExportOptionsChoicesTest, OnlyTheNumbersThatTheChoiceTakesMustRead) {
         EXPECT_EQ(ui::ChoicesOf(options).loop, row.loop);
         EXPECT_EQ(convert::NumberText(options.loops),
                   row.loop == Loop::Loops || row.loop == Loop::Ending ? row.loops : "7");
-        EXPECT_EQ(convert::NumberText(options.fadeSeconds), row.loop == Loop::Loops ? row.fade : "11");
+        EXPECT_EQ(convert::NumberText(options.fadeSeconds),
+                  row.loop == Loop::Loops ? row.fade : "11");
     }
     ExportChoices level = ui::ChoicesOf(before);
     level.flacLevel = 9;
