@@ -76,7 +76,8 @@ convert::ExportOptions OptionsOf(const platform::ExportChoices& choices,
         options.loops = convert::ParseLoops(choices.loops).value_or(before.loops);
     }
     if (TakesFade(choices.loop)) {
-        options.fadeSeconds = convert::ParseSeconds(choices.fadeSeconds).value_or(before.fadeSeconds);
+        options.fadeSeconds =
+            convert::ParseSeconds(choices.fadeSeconds).value_or(before.fadeSeconds);
         options.fadeDelaySeconds =
             convert::ParseSeconds(choices.fadeDelaySeconds).value_or(before.fadeDelaySeconds);
     }

@@ -69,10 +69,10 @@ class ExportOptionsWindow : public QDialog {
         loopedColumn->addLayout(numbers);
         layout->addWidget(looped);
 
-        auto* note = new QLabel(
-            QStringLiteral("For conversions into a folder. Convert to Wav and Play\n"
-                           "always make one pass of the stream as WAV."),
-            this);
+        auto* note =
+            new QLabel(QStringLiteral("For conversions into a folder. Convert to Wav and Play\n"
+                                      "always make one pass of the stream as WAV."),
+                       this);
         layout->addWidget(note);
         problem_ = new QLabel(this);
         problem_->setObjectName(QStringLiteral("problem"));

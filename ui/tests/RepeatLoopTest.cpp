@@ -66,9 +66,9 @@ class RepeatLoopTest : public testsupport::MainWindowFixture {
         throughLoop_ = FrameBytes(samples, 2, 0, kLoopEnd);
         body_ = FrameBytes(samples, 2, kLoopStart, kLoopEnd);
         tail_ = FrameBytes(samples, 2, kLoopEnd, kFrames);
-        OpenFile(directory_.Write(
-            "music.dat", std::string(stream.bytes.begin(), stream.bytes.end()) +
-                             testsupport::Container({20}).substr(16)));
+        OpenFile(
+            directory_.Write("music.dat", std::string(stream.bytes.begin(), stream.bytes.end()) +
+                                              testsupport::Container({20}).substr(16)));
         ASSERT_EQ(Rows().size(), 2u);
         dialogs_.messages.clear();
         ShowAndFocus();
@@ -123,9 +123,9 @@ TEST_F(RepeatLoopTest, PlaysTheIntroOnceThenTheLoopWithoutASeamUntilStopped) {
     EXPECT_FALSE(platform::CurrentSoundPosition());
 
     // Kept for the next run.
-    EXPECT_EQ(testsupport::ReadFile(testsupport::ScratchUserFolders().config +
-                                    "kestrin/play-options"),
-              "# Kestrin's play options.\nrepeat-loop=on\n");
+    EXPECT_EQ(
+        testsupport::ReadFile(testsupport::ScratchUserFolders().config + "kestrin/play-options"),
+        "# Kestrin's play options.\nrepeat-loop=on\n");
     platform::Application().DestroyForms();
     platform::Application().CreateForm(Form1);
     EXPECT_TRUE(Form1->RepeatLoop1->Checked());
