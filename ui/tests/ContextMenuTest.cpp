@@ -188,6 +188,7 @@ TEST_F(StreamDetailsTest, TheBoxDescribesTheCurrentRowsStream) {
     EXPECT_EQ(dialogs_.messages[0].caption, "Stream Details");
     EXPECT_EQ(dialogs_.messages[0].icon, platform::MessageBoxIcon::Information);
     EXPECT_EQ(Described(0).rfind("Codec: ", 0), 0u) << "a stream the parser reads";
+    EXPECT_NE(Described(0).find("\nLoop: none\n"), std::string::npos) << "and its loop";
     EXPECT_EQ(dialogs_.messages[1].text, "music.dat2.asf\n\n" + Described(1));
     EXPECT_EQ(Described(1).rfind("Header not readable: ", 0), 0u);
 }
