@@ -7,10 +7,12 @@
 #include "convert/ConverterLaunch.h"
 #include "convert/Extraction.h"
 #include "convert/OutputWait.h"
+#include "convert/StreamDetails.h"
 #include "convert/WorkingFolders.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/files/MessageBoxIcon.h"
 #include "platform/system/Sound.h"
+#include "sx/Loop.h"
 
 namespace convert {
 
@@ -62,6 +64,26 @@ PlayConversion ConvertForPlay(CommandHost& host, platform::ChildProcess& convert
     return {true, std::nullopt};
 }
 
+// The loop that a looped play of the stream in inputPath repeats: the one its header names, or
+// nothing, with the reason when the header names loop points that the converter ignores.
+struct LoopToPlay {
+    std::optional<platform::SoundLoop> loop;
+    std::string ignored;
+};
+
+LoopToPlay LoopOf(const std::string& inputPath, std::uint64_t bytes) {
+    const StreamDetails details = ReadStreamDetails(inputPath, 0, bytes);
+    switch (details.loop) {
+        case StreamDetails::LoopState::None:
+            break;
+        case StreamDetails::LoopState::Loop:
+            return {platform::SoundLoop{details.loopStart, details.loopEnd}, {}};
+        case StreamDetails::LoopState::Ignored:
+            return {std::nullopt, details.loopReason};
+    }
+    return {};
+}
+
 }  // namespace
 
 void Playback::PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host) {
@@ -82,6 +104,12 @@ void Playback::PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHo
     // Held until the play request: another player would replace temp.wav under the wait.
     const TemporaryFolderClaim claim(folders, inputPath);
     ExtractStream(catalogue, index, inputPath);
+    LoopToPlay loop;
+    if (repeatLoop_) {
+        const auto at = static_cast<std::size_t>(index);
+        loop = LoopOf(inputPath, static_cast<std::uint64_t>(catalogue.StreamEnds().at(at) -
+                                                            catalogue.StreamStarts().at(at)));
+    }
     // An older output would pass the wait at once; whether there was one does not matter.
     platform::DeleteFile(outputPath);
     std::unique_ptr<platform::ChildProcess> converter =
@@ -98,7 +126,9 @@ void Playback::PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHo
     }
     // Also after a failure: the sound service then sounds its alert.
     const platform::SoundRecord played =
-        platform::RequestSound(outputPath.c_str(), platform::kSoundAsync);
+        loop.loop
+            ? platform::RequestLoopedSound(outputPath.c_str(), platform::kSoundAsync, *loop.loop)
+            : platform::RequestSound(outputPath.c_str(), platform::kSoundAsync);
     if (played.outcome == platform::SoundOutcome::PlayedFile) {
         host.ShowPlaying(row);
     }
@@ -110,6 +140,16 @@ void Playback::PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHo
     } else if (played.outcome != platform::SoundOutcome::PlayedFile) {
         reason = std::string(kPlayOutput) + " cannot be played: " + played.reason;
     } else {
+        // A header without a sample count leaves the loop's end to be checked against the
+        // samples decoded, as the converter checks it.
+        if (loop.loop && !played.looping) {
+            loop.ignored =
+                sx::LoopEndPastText({loop.loop->startFrame, loop.loop->endFrame}, played.frames);
+        }
+        if (!loop.ignored.empty()) {
+            host.ShowStatusNotice("\"" + row +
+                                  "\" plays once: loop points ignored: " + loop.ignored);
+        }
         return;
     }
     host.ShowStatusNotice("Cannot play \"" + row + "\": " + reason);

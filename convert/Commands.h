@@ -19,6 +19,12 @@ namespace convert {
 // for their converters.
 class Playback {
   public:
+    // Repeat Loop: a stream whose header names a loop (as the converter checks it) then plays
+    // as a game plays it, the part before the loop end once and then the loop over and over,
+    // until the sound is stopped or replaced; other streams play once. Off at first.
+    void SetRepeatLoop(bool repeat) { repeatLoop_ = repeat; }
+    bool RepeatLoop() const { return repeatLoop_; }
+
     // Plays the selected stream: stop the sound, extract to temp.asf in the temporary folder (see
     // WorkingFolders.h), delete temp.wav there, start the converter, wait for its output (handling
     // window events meanwhile, so other commands may run nested), play it. Does nothing at all
@@ -34,6 +40,11 @@ class Playback {
     // command run during the wait cancels
     // the play: the wait ends, the converter is ended, and nothing sounds or is said. Once the file
     // plays, host.ShowPlaying gets the row.
+    //
+    // With Repeat Loop, the loop comes from the header of the extracted stream, and the file
+    // plays looped when the loop lies within its samples. Loop points that the converter would
+    // ignore leave the stream playing once, and the status bar says
+    // "<row>" plays once: loop points ignored: <reason>, in the converter's words.
     void PlayStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host);
 
     // The Stop command: stops the sound that this program is playing, if any, and cancels every
@@ -43,6 +54,7 @@ class Playback {
   private:
     // Counts the Stop commands, so that a play that waits can tell whether one ran meanwhile.
     std::uint64_t stopCommands_ = 0;
+    bool repeatLoop_ = false;
 };
 
 // Converts the selected stream into "<row text>.wav" in the output folder (beside the program

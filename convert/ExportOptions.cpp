@@ -5,11 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/files/Errors.h"
-#include "platform/files/FileRoutines.h"
-#include "platform/files/Streams.h"
-#include "platform/system/ThisProcess.h"
-#include "platform/system/UserFolders.h"
+#include "convert/SettingsFile.h"
 #include "sx/AudioWriter.h"
 #include "sx/Loop.h"
 
@@ -23,10 +19,6 @@ static_assert(kDefaultLoops == sx::kDefaultLoops && kMostLoops == sx::kMostLoops
                   kDefaultFadeSeconds == sx::kDefaultFadeSeconds &&
                   kMostSeconds == sx::kMostFadeSeconds,
               "the converter's loop options");
-
-// Far more than the few lines the file holds: anything larger is not ours.
-constexpr std::int64_t kMostFileBytes = 64 * 1024;
-constexpr unsigned kConfigFolderMode = 0700;
 
 constexpr std::string_view kFormatKey = "format";
 constexpr std::string_view kFlacLevelKey = "flac-level";
@@ -61,17 +53,8 @@ std::optional<unsigned> WholeNumber(std::string_view text, unsigned most) {
     return value;
 }
 
-// Takes one "key=value" line; a value that does not read leaves the option as it was.
-void ReadLine(std::string_view line, ExportOptions& options) {
-    if (line.ends_with('\r')) {
-        line.remove_suffix(1);  // a file edited where lines end in CR LF
-    }
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-        return;
-    }
-    const std::string_view key = line.substr(0, equals);
-    const std::string_view value = line.substr(equals + 1);
+// Takes one setting; a value that does not read leaves the option as it was.
+void ReadSetting(std::string_view key, std::string_view value, ExportOptions& options) {
     if (key == kFormatKey) {
         if (value == "wav") {
             options.format = ExportFormat::Wav;
@@ -144,57 +127,25 @@ std::vector<std::string> ConverterOptions(const ExportOptions& options) {
 }
 
 std::string ExportOptionsPath() {
-    return platform::UserConfigFolder() + "kestrin/export-options";
+    return SettingsPath("export-options");
 }
 
 ExportOptions LoadExportOptions(const std::string& path) {
     ExportOptions options;
-    const std::optional<platform::FileVersion> version = platform::FileVersionOf(path);
-    if (platform::KindOfFile(path) != platform::FileKind::Regular || !version ||
-        version->size > kMostFileBytes) {
-        return options;
-    }
-    platform::MemoryStream file;
-    try {
-        file.LoadFromFile(path);
-    } catch (const platform::Error&) {
-        return options;
-    }
-    const std::string_view text(reinterpret_cast<const char*>(file.Data()),
-                                static_cast<std::size_t>(file.Size()));
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        ReadLine(text.substr(at, end - at), options);
-        at = end + 1;
+    for (const auto& [key, value] : ReadSettings(path)) {
+        ReadSetting(key, value, options);
     }
     return options;
 }
 
 void SaveExportOptions(const std::string& path, const ExportOptions& options) {
-    std::string text = "# Kestrin's export options, as its window and kestrin-scan read them.\n";
-    text += std::string(kFormatKey) + "=" +
-            (options.format == ExportFormat::Flac ? "flac" : "wav") + "\n";
-    text += std::string(kFlacLevelKey) + "=" + std::to_string(options.flacLevel) + "\n";
-    text += std::string(kLoopKey) + "=" + std::string(LoopName(options.loop)) + "\n";
-    text += std::string(kLoopsKey) + "=" + NumberText(options.loops) + "\n";
-    text += std::string(kFadeKey) + "=" + NumberText(options.fadeSeconds) + "\n";
-    text += std::string(kFadeDelayKey) + "=" + NumberText(options.fadeDelaySeconds) + "\n";
-
-    if (const std::string folder = platform::ExtractFilePath(path); !folder.empty()) {
-        platform::ForceDirectories(folder, kConfigFolderMode);
-    }
-    // A name of this process's own beside the file, so that two players never write into one.
-    const std::string part = path + "." + std::to_string(platform::ProcessId()) + ".part";
-    platform::MemoryStream file;
-    file.SetSize(static_cast<std::int64_t>(text.size()));
-    std::copy(text.begin(), text.end(), file.Data());
-    try {
-        file.SaveToFile(part);
-        platform::MoveIntoPlace(part, path);
-    } catch (const platform::Error&) {
-        platform::DeleteFile(part);
-        throw;
-    }
+    WriteSettings(path, "Kestrin's export options, as its window and kestrin-scan read them.",
+                  {{std::string(kFormatKey), options.format == ExportFormat::Flac ? "flac" : "wav"},
+                   {std::string(kFlacLevelKey), std::to_string(options.flacLevel)},
+                   {std::string(kLoopKey), std::string(LoopName(options.loop))},
+                   {std::string(kLoopsKey), NumberText(options.loops)},
+                   {std::string(kFadeKey), NumberText(options.fadeSeconds)},
+                   {std::string(kFadeDelayKey), NumberText(options.fadeDelaySeconds)}});
 }
 
 }  // namespace convert

@@ -165,6 +165,7 @@ std::string DescribeStream(const StreamDetails& details) {
                 (details.samples ? FormatLength(*details.samples, details.sampleRate)
                                  : std::string("unknown (the header gives no sample count)")) +
                 "\n";
+        text += DescribeLoop(details);
     } else {
         text += "Header not readable: " + details.reason + "\n";
     }

@@ -68,6 +68,7 @@ std::string FormatLength(std::uint64_t samples, std::uint32_t rate);
 //   Channels: <n>
 //   Sample rate: <rate> Hz
 //   Length: <m:ss.mmm>, or "unknown (the header gives no sample count)"
+//   Loop: as DescribeLoop says it
 //   Size: <n> bytes
 //   Start offset: <n>
 // or, for a header that could not be parsed:

@@ -16,11 +16,13 @@ constexpr std::chrono::milliseconds kStepWait{10};
 
 std::unique_ptr<FolderConversion> FolderConversion::Start(QWidget* owner,
                                                           convert::BatchSettings settings) {
-    const std::vector<std::size_t> existing =
-        convert::ExistingOutputs(settings.outputFolder, settings.rows);
+    const std::vector<std::size_t> existing = convert::ExistingOutputs(
+        settings.outputFolder, settings.rows, convert::OutputExtension(settings.exportOptions));
     if (!existing.empty()) {
         const platform::OverwriteAnswer answer = platform::Dialogs().AskOverwrite(
-            owner, OverwriteQuestion(existing.size(), settings.rows.size(), settings.outputFolder),
+            owner,
+            OverwriteQuestion(existing.size(), settings.rows.size(), settings.outputFolder,
+                              OutputKind(settings.exportOptions)),
             kFolderConversionCaption);
         if (answer == platform::OverwriteAnswer::Cancel) {
             return nullptr;
@@ -33,7 +35,10 @@ std::unique_ptr<FolderConversion> FolderConversion::Start(QWidget* owner,
 }
 
 FolderConversion::FolderConversion(QWidget* owner, convert::BatchSettings settings)
-    : owner_(owner), folder_(settings.outputFolder), batch_(std::move(settings)) {
+    : owner_(owner),
+      folder_(settings.outputFolder),
+      kind_(OutputKind(settings.exportOptions)),
+      batch_(std::move(settings)) {
     progress_ = platform::Dialogs().OpenProgressDialog(owner_, kFolderConversionCaption);
     progress_->onCancel = [this] { Cancel(); };
     ShowProgress();
@@ -60,7 +65,7 @@ void FolderConversion::Cancel() {
 void FolderConversion::ShowSummary() {
     progress_.reset();
     platform::Dialogs().ShowReport(
-        owner_, SummaryOf(batch_.Progress(), batch_.Rows(), batch_.Results(), folder_));
+        owner_, SummaryOf(batch_.Progress(), batch_.Rows(), batch_.Results(), folder_, kind_));
 }
 
 void FolderConversion::ShowProgress() {

@@ -44,6 +44,7 @@ class FolderConversion {
 
     QWidget* owner_;
     std::string folder_;
+    std::string kind_;  // of the outputs, for the texts
     convert::BatchConversion batch_;
     std::unique_ptr<platform::ProgressDialog> progress_;
     platform::ProgressView shown_;  // what the dialog shows, so that it is told only of changes

@@ -14,9 +14,14 @@ std::string Count(std::size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-std::string OverwriteQuestion(std::size_t existing, std::size_t total, const std::string& folder) {
-    return std::to_string(existing) + " of the " + Count(total, "WAV file", "WAV files") +
-           (existing == 1 ? " is" : " are") + " in " + folder +
+std::string OutputKind(const convert::ExportOptions& options) {
+    return options.format == convert::ExportFormat::Flac ? "FLAC" : "WAV";
+}
+
+std::string OverwriteQuestion(std::size_t existing, std::size_t total, const std::string& folder,
+                              const std::string& kind) {
+    return std::to_string(existing) + " of the " + std::to_string(total) + " " + kind +
+           (total == 1 ? " file" : " files") + (existing == 1 ? " is" : " are") + " in " + folder +
            " already.\n\nOverwrite All replaces them; Skip Existing keeps them and converts "
            "the other streams only.";
 }
@@ -45,7 +50,7 @@ platform::ProgressView ProgressViewOf(const convert::BatchProgress& progress,
 platform::Report SummaryOf(const convert::BatchProgress& progress,
                            const std::vector<convert::BatchRow>& rows,
                            const std::vector<convert::RowResult>& results,
-                           const std::string& folder) {
+                           const std::string& folder, const std::string& kind) {
     platform::Report report;
     report.caption = kFolderConversionCaption;
     report.icon = progress.failed > 0 ? platform::MessageBoxIcon::Exclamation
@@ -53,8 +58,8 @@ platform::Report SummaryOf(const convert::BatchProgress& progress,
     report.text = "Converted " + std::to_string(progress.converted) + " of " +
                   Count(progress.total, "stream", "streams") + " into " + folder + ".";
     if (progress.skipped > 0) {
-        report.text += "\nSkipped " + std::to_string(progress.skipped) +
-                       " whose WAV files were there already.";
+        report.text += "\nSkipped " + std::to_string(progress.skipped) + " whose " + kind +
+                       " files were there already.";
     }
     if (progress.cancelled > 0) {
         report.text += "\nCancelled: " + Count(progress.cancelled, "stream was", "streams were") +

@@ -5,11 +5,14 @@
 #include "convert/BatchConversion.h"
 #include "convert/Commands.h"
 #include "convert/ConverterLaunch.h"
+#include "convert/ExportOptions.h"
+#include "convert/PlayOptions.h"
 #include "convert/WorkingFolders.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/files/MessageBoxIcon.h"
 #include "platform/gui/Application.h"
 #include "platform/system/Sound.h"
+#include "ui/ExportOptionsChoices.h"
 #include "ui/FolderConversion.h"
 #include "ui/HelpSupport.h"
 #include "ui/MainWindowScanHost.h"
@@ -115,10 +118,13 @@ TForm1::TForm1() {
     PopupMenu1 = new platform::TPopupMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Play1 = PopupMenu1->AddItem("Play1", "Play");
+    RepeatLoop1 = PopupMenu1->AddItem("RepeatLoop1", "Repeat Loop");
+    RepeatLoop1->SetAutoCheck(true);
     ConverttoWav1 = PopupMenu1->AddItem("ConverttoWav1", "Convert to Wav");
     ConvertSelectedtoFolder1 =
         PopupMenu1->AddItem("ConvertSelectedtoFolder1", "Convert Selected to Folder…");
     ConvertAlltoFolder1 = PopupMenu1->AddItem("ConvertAlltoFolder1", "Convert All to Folder…");
+    ExportOptions1 = PopupMenu1->AddItem("ExportOptions1", "Export Options…");
     StreamDetails1 = PopupMenu1->AddItem("StreamDetails1", "Stream Details…");
     ListBox1->SetPopupMenu(PopupMenu1);
     Timer2 = new platform::TTimer(this);
@@ -143,15 +149,20 @@ TForm1::TForm1() {
     Timer1->onTimer = [this] { Timer1Timer(); };
     PopupMenu1->onPopup = [this] { PopupMenu1Popup(); };
     Play1->onClick = [this] { Play1Click(); };
+    RepeatLoop1->onClick = [this] { RepeatLoop1Click(); };
     ConverttoWav1->onClick = [this] { ConverttoWav1Click(); };
     ConvertSelectedtoFolder1->onClick = [this] { ConvertSelectedtoFolder1Click(); };
     ConvertAlltoFolder1->onClick = [this] { ConvertAlltoFolder1Click(); };
+    ExportOptions1->onClick = [this] { ExportOptions1Click(); };
     StreamDetails1->onClick = [this] { StreamDetails1Click(); };
     Timer2->onTimer = [this] { Timer2Timer(); };
     onDropFiles = [this](const std::vector<std::string>& paths) { FormDropFiles(paths); };
     // As Open File does nothing during a scan or a conversion into a folder, the window takes
     // no file then.
     canDropFiles = [this] { return !streamCatalogue.ScanRunning() && !FolderConversionRunning(); };
+
+    playback_.SetRepeatLoop(convert::LoadPlayOptions(convert::PlayOptionsPath()).repeatLoop);
+    RepeatLoop1->SetChecked(playback_.RepeatLoop());
 }
 
 TForm1::~TForm1() {
@@ -233,6 +244,15 @@ void TForm1::Play1Click() {
     Button3Click();
 }
 
+void TForm1::RepeatLoop1Click() {
+    playback_.SetRepeatLoop(RepeatLoop1->Checked());
+    convert::SavePlayOptions(convert::PlayOptionsPath(), {playback_.RepeatLoop()});
+}
+
+void TForm1::ExportOptions1Click() {
+    ChooseExportOptions(this);
+}
+
 void TForm1::ConverttoWav1Click() {
     Button5Click();
 }
@@ -274,6 +294,7 @@ void TForm1::ConvertToFolder(const std::vector<std::int32_t>& rows) {
     settings.outputFolder = RzSelectFolderDialog1->SelectedPathName();
     settings.temporaryParent = folders.temporary;
     settings.parallelRuns = convert::DefaultParallelRuns();
+    settings.exportOptions = convert::LoadExportOptions(convert::ExportOptionsPath());
     settings.rows.reserve(rows.size());
     for (const std::int32_t row : rows) {
         const auto index = static_cast<std::size_t>(row);

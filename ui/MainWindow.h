@@ -54,9 +54,11 @@ class TForm1 : public platform::TForm {
     platform::TTimer* Timer1;
     platform::TPopupMenu* PopupMenu1;
     platform::TMenuItem* Play1;
+    platform::TMenuItem* RepeatLoop1;
     platform::TMenuItem* ConverttoWav1;
     platform::TMenuItem* ConvertSelectedtoFolder1;
     platform::TMenuItem* ConvertAlltoFolder1;
+    platform::TMenuItem* ExportOptions1;
     platform::TMenuItem* StreamDetails1;
     platform::TTimer* Timer2;
 
@@ -82,15 +84,22 @@ class TForm1 : public platform::TForm {
     // window goes on meanwhile, and says at the end what became of them.
     void ConvertSelectedtoFolder1Click();
     void ConvertAlltoFolder1Click();
-    // What the current row's stream is: codec, channels, rate, length, size and start.
+    // Repeat Loop, checked or not: whether Play repeats a stream's loop (see
+    // convert::Playback::SetRepeatLoop), kept in the configuration folder for the next run.
+    void RepeatLoop1Click();
+    // The format and loop handling of the conversions into a folder, chosen in a dialog and
+    // kept in the configuration folder; Convert to Wav and Play stay one pass of WAV.
+    void ExportOptions1Click();
+    // What the current row's stream is: codec, channels, rate, length, loop, size and start.
     void StreamDetails1Click();
     // One step of a conversion into a folder; at its end, the summary.
     void Timer2Timer();
     // True while streams are converted into a folder.
     bool FolderConversionRunning() const { return folderConversion_ != nullptr; }
 
-    // While a row's sound plays: "Playing <row>  m:ss / m:ss" in the status bar's second panel;
-    // it goes when the sound has ended or stopped.
+    // While a row's sound plays: "Playing <row>  m:ss / m:ss" in the status bar's second panel,
+    // with " ⟲" after it while the sound repeats its loop; it goes when the sound has ended or
+    // stopped.
     void Timer1Timer();
     // A file dropped onto the window is scanned as Open File scans a chosen one. A drop while a
     // scan runs is ignored, as Open File is then; several files at once are refused with a

@@ -13,7 +13,7 @@ std::string MinutesAndSeconds(std::chrono::milliseconds time) {
 
 std::string PlayingText(const std::string& row, const platform::SoundPosition& position) {
     return "Playing " + row + "  " + MinutesAndSeconds(position.played) + " / " +
-           MinutesAndSeconds(position.length);
+           MinutesAndSeconds(position.length) + (position.looping ? " ⟲" : "");
 }
 
 }  // namespace ui

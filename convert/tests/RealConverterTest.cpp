@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -171,6 +173,66 @@ TEST_F(RealConverterTest, FailedConversionSaysWhyAndKeepsTheOlderFileOfThatName)
         std::set<std::string> expected = before;
         expected.insert("toconvert.asf");
         EXPECT_EQ(ProgramDirectoryNames(), expected) << row;
+    }
+}
+
+// Repeat Loop with the loop that the stream's header names, as the converter checks it. The
+// stream has 70 samples at 22050 Hz.
+TEST_F(RealConverterTest, RepeatLoopPlaysTheLoopOfTheHeaderOrSaysWhyItPlaysOnce) {
+    struct Row {
+        const char* name;
+        bool repeatLoop;
+        std::optional<std::uint32_t> loopStart;
+        std::optional<std::uint32_t> loopEnd;  // the tag's inclusive end
+        bool writeTotal;
+        std::string played;  // after "play <temp.wav>"
+        testsupport::EventLog said;
+    };
+    const std::string ignored = "notice: \"music.big1.asf\" plays once: loop points ignored: ";
+    const std::vector<Row> rows{
+        {"a loop inside the stream", true, 20, 49, true, " loop 20-50", {}},
+        {"a loop to the last sample", true, 0, 69, true, " loop 0-70", {}},
+        {"Repeat Loop off", false, 20, 49, true, "", {}},
+        {"no loop tags", true, {}, {}, true, "", {}},
+        {"the end tag that says no loop", true, 20, 0xFFFFFFFF, true, "", {}},
+        {"end past the header's count",
+         true,
+         20,
+         70,
+         true,
+         "",
+         {ignored + "the loop end 70 is past the last sample 69"}},
+        {"end past the samples decoded, without a count in the header",
+         true,
+         20,
+         99,
+         false,
+         " loop 20-100 unused",
+         {ignored + "the loop end 99 is past the last sample 69"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        log_.clear();
+        testsupport::StreamRecipe recipe = recipe_;
+        recipe.loopStart = row.loopStart;
+        recipe.loopEnd = row.loopEnd;
+        recipe.writeTotal = row.writeTotal;
+        const std::vector<std::uint8_t> bytes = testsupport::EncodeStream(recipe).bytes;
+        catalogue_.Reset(catalogue_.ContainerPath());
+        catalogue_.Add(0, static_cast<std::int64_t>(bytes.size()));
+        testsupport::WriteFile(catalogue_.ContainerPath(), std::string(bytes.begin(), bytes.end()));
+        playback_.SetRepeatLoop(row.repeatLoop);
+
+        playback_.PlayStream(catalogue_, host_);
+
+        const auto play = std::find_if(log_.rbegin(), log_.rend(), [](const std::string& entry) {
+            return entry.starts_with("play ");
+        });
+        ASSERT_NE(play, log_.rend());
+        EXPECT_EQ(*play, "play " + programDir_ / "temp.wav" + row.played);
+        EXPECT_EQ(testsupport::Said(log_), row.said);
+        const std::optional<platform::SoundPosition> position = platform::CurrentSoundPosition();
+        EXPECT_EQ(position && position->looping, row.played.ends_with("0"));
     }
 }
 

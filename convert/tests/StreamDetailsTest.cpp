@@ -335,26 +335,34 @@ TEST(DescribeStreamTest, ListsTheDetailsOrTheReasonWithSizeAndOffset) {
               "Channels: 2\n"
               "Sample rate: 22050 Hz\n"
               "Length: 1:15.500\n"
+              "Loop: none\n"
               "Size: 123456 bytes\n"
               "Start offset: 7890\n");
     parsed.samples.reset();
+    parsed.loop = convert::StreamDetails::LoopState::Loop;
+    parsed.loopStart = 22050;
+    parsed.loopEnd = 22050 * 80;
     EXPECT_EQ(convert::DescribeStream(parsed),
               "Codec: 4-bit ADPCM (0x0A)\n"
               "Channels: 2\n"
               "Sample rate: 22050 Hz\n"
               "Length: unknown (the header gives no sample count)\n"
+              "Loop: 0:01.000 to 1:20.000 (from sample 22050, 1741950 samples long)\n"
               "Size: 123456 bytes\n"
               "Start offset: 7890\n");
 
     convert::StreamDetails track = parsed;
     track.language = "FR";
     track.languageName = "French";
+    track.loop = convert::StreamDetails::LoopState::Ignored;
+    track.loopReason = "the loop start 50 is after the loop end 49";
     EXPECT_EQ(convert::DescribeStream(track),
               "Language: French (FR)\n"
               "Codec: 4-bit ADPCM (0x0A)\n"
               "Channels: 2\n"
               "Sample rate: 22050 Hz\n"
               "Length: unknown (the header gives no sample count)\n"
+              "Loop: ignored (the loop start 50 is after the loop end 49)\n"
               "Size: 123456 bytes\n"
               "Start offset: 7890\n");
 

@@ -1,5 +1,7 @@
 #include "platform/gui/DialogSeam.h"
 
+#include "platform/gui/ExportOptionsDialog.h"
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFileDialog>
@@ -251,6 +253,11 @@ class QtDialogs : public DialogSeam {
             box.setDetailedText(QString::fromStdString(report.details));
         }
         box.exec();
+    }
+
+    std::optional<ExportChoices> AskExportOptions(QWidget* owner,
+                                                  const ExportOptionsRequest& request) override {
+        return RunExportOptionsDialog(owner, request);
     }
 
     std::unique_ptr<ProgressDialog> OpenProgressDialog(QWidget* owner,

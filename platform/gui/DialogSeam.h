@@ -44,6 +44,33 @@ struct Report {
     MessageBoxIcon icon = MessageBoxIcon::None;
 };
 
+// What the export options dialog shows and gives back: the choices as the user makes them, the
+// numbers as typed.
+struct ExportChoices {
+    enum class Format { Wav, Flac };
+    // What becomes of a stream with loop points: once, its loop `loops` times and then a fade
+    // (after a delay) while it goes on looping, its loop `loops` times and then its ending, or
+    // once with its loop points kept in the file.
+    enum class Loop { OnePass, Loops, Ending, KeepLoopPoints };
+
+    Format format = Format::Wav;
+    int flacLevel = 0;
+    Loop loop = Loop::OnePass;
+    std::string loops;
+    std::string fadeSeconds;
+    std::string fadeDelaySeconds;
+
+    friend bool operator==(const ExportChoices&, const ExportChoices&) = default;
+};
+
+struct ExportOptionsRequest {
+    ExportChoices choices;  // what the dialog shows first
+    int mostFlacLevel = 0;  // FLAC's levels run from 0 to this
+    // Why the choices cannot be taken, in words for the user, or nothing when they can: the
+    // dialog says it and offers OK only when there is nothing to say.
+    std::function<std::string(const ExportChoices&)> problem;
+};
+
 // What a progress dialog shows: its lines of text over a bar that is done of total full.
 struct ProgressView {
     std::vector<std::string> lines;
@@ -91,6 +118,11 @@ class DialogSeam {
 
     // A modal box with an OK button, the report's icon and text, and its details on request.
     virtual void ShowReport(QWidget* owner, const Report& report) = 0;
+
+    // Shows the modal export options dialog; the choices taken with OK, or nothing when
+    // cancelled. Choices with a problem (see ExportOptionsRequest) are never given back.
+    virtual std::optional<ExportChoices> AskExportOptions(QWidget* owner,
+                                                          const ExportOptionsRequest& request) = 0;
 
     // Puts up a progress dialog over owner and returns at once.
     virtual std::unique_ptr<ProgressDialog> OpenProgressDialog(QWidget* owner,

@@ -19,6 +19,10 @@ class TMenuItem : public QAction {
     std::string Caption() const;
     void SetEnabled(bool enabled) { setEnabled(enabled); }
     bool Enabled() const { return isEnabled(); }
+    // An entry that carries a check mark which choosing it turns on or off, before onClick runs.
+    void SetAutoCheck(bool autoCheck) { setCheckable(autoCheck); }
+    void SetChecked(bool checked) { setChecked(checked); }
+    bool Checked() const { return isChecked(); }
 
     std::function<void()> onClick;
 };

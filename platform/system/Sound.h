@@ -34,10 +34,30 @@ struct SoundRecord;
 // play, why not.
 SoundRecord RequestSound(const char* soundName, std::uint32_t flags);
 
+// The frames [startFrame, endFrame) of a sound, which a looped play repeats.
+struct SoundLoop {
+    std::uint64_t startFrame = 0;
+    std::uint64_t endFrame = 0;  // the first frame after the loop
+
+    friend bool operator==(const SoundLoop&, const SoundLoop&) = default;
+};
+
+// Plays the WAV file as RequestSound does, but from the loop's end goes on at its start, again
+// and again, until the sound is stopped or replaced: the frames before the loop once, then the
+// loop over and over, each repeat joined to the one before without a gap or a frame too many.
+// A looped sound never ends, so the request always returns at once, whatever kSoundAsync says.
+// A loop that does not lie within the file's frames (startFrame < endFrame <= its frames) is not
+// used: the file plays once, as RequestSound plays it, and the record says so (looping false,
+// with the file's frames).
+SoundRecord RequestLoopedSound(const char* soundName, std::uint32_t flags, const SoundLoop& loop);
+
 // How far the sound that this program plays has got.
 struct SoundPosition {
-    std::chrono::milliseconds played{0};  // what the device has taken of it so far
-    std::chrono::milliseconds length{0};  // the whole sound
+    // What the device has taken of it so far; in a looped sound the place in the file, which
+    // goes back to the loop's start after each pass.
+    std::chrono::milliseconds played{0};
+    std::chrono::milliseconds length{0};  // the whole file
+    bool looping = false;                 // a looped play, which ends only when stopped
 };
 
 // Stops the sound that this program is playing, if any: PlaySound's request with a null name.
@@ -49,7 +69,8 @@ std::optional<SoundPosition> CurrentSoundPosition();
 
 // How far the device has got with the file that plays, told in place of the device's own count
 // when installed with ScopedSoundClock, so that a sound can be moved along without waiting for
-// it; a time at or past the file's length is its end.
+// it; a time at or past the file's length is its end. For a looped sound it is the time played
+// in all, every pass counted, and the sound never ends.
 class SoundClock {
   public:
     virtual ~SoundClock() = default;
@@ -79,6 +100,11 @@ struct SoundRecord {
     // Why the file did not play, in the sound system's words: why no device could be opened,
     // or why the file could not be played. Empty when it played, and for a stop request.
     std::string reason;
+    // A looped request: the loop asked for, whether the file plays looped, and the file's
+    // length in frames, against which the loop was checked (0 when it could not be read).
+    std::optional<SoundLoop> loop;
+    bool looping = false;
+    std::uint64_t frames = 0;
 };
 
 // Hears, when installed with ScopedSoundObserver, of every request after it was carried out:

@@ -24,6 +24,11 @@ void ControlledPlatform::Pause(std::uint32_t milliseconds) {
 void ControlledPlatform::SoundRequested(const platform::SoundRecord& record) {
     if (!record.name) {
         log_.push_back("stop");
+    } else if (record.loop) {
+        log_.push_back("play " + *record.name + " loop " + std::to_string(record.loop->startFrame) +
+                       "-" + std::to_string(record.loop->endFrame) +
+                       (record.looping ? "" : " unused"));
+        outcomes.push_back(record.outcome);
     } else {
         log_.push_back("play " + *record.name);
         outcomes.push_back(record.outcome);

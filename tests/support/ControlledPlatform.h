@@ -12,7 +12,9 @@
 namespace testsupport {
 
 // Puts the program directory, the pause and the sound service under the test's control for
-// its lifetime. Pauses and sound requests go into the log; onPause and onSound run after.
+// its lifetime. Pauses and sound requests go into the log ("pause <ms>", "stop", "play <file>",
+// and for a looped request "play <file> loop <start>-<end>", with " unused" when the file
+// plays once); onPause and onSound run after.
 class ControlledPlatform : private platform::PauseSeam, private platform::SoundObserver {
   public:
     ControlledPlatform(const std::string& programDirectory, EventLog& log);

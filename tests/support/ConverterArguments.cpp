@@ -3,10 +3,15 @@
 namespace testsupport {
 
 std::optional<ConverterFiles> ConverterFilesOf(int argc, char** argv) {
-    if (argc != 4 || std::string(argv[1]) != "-wave" || std::string(argv[3]).rfind("-=", 0) != 0) {
+    if (argc < 4) {
         return std::nullopt;
     }
-    return ConverterFiles{argv[2], std::string(argv[3]).substr(2)};
+    const std::string format = argv[argc - 3];
+    const std::string output = argv[argc - 1];
+    if ((format != "-wave" && format != "-flac") || output.rfind("-=", 0) != 0) {
+        return std::nullopt;
+    }
+    return ConverterFiles{argv[argc - 2], output.substr(2)};
 }
 
 std::string DirectoryOfProgram(const std::string& program) {

@@ -5,7 +5,8 @@
 
 namespace testsupport {
 
-// The files named on a converter's command line, "-wave <input> -=<output>".
+// The files named on a converter's command line, "-wave <input> -=<output>", or "-flac" in
+// place of "-wave", after the export options' arguments ("-flaclevel 8 -loops 3 -flac ...").
 struct ConverterFiles {
     std::string input;
     std::string output;

@@ -1,6 +1,22 @@
 #include "tests/support/FakeDialogs.h"
 
+#include <utility>
+
 namespace testsupport {
+namespace {
+
+// The next queued answer, or none when nothing is queued.
+template <class Answer>
+Answer Next(std::deque<Answer>& answers, Answer none) {
+    if (answers.empty()) {
+        return none;
+    }
+    Answer answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+
+}  // namespace
 
 int FakeDialogs::ShowMessageBox(QWidget*, const std::string& text, const std::string& caption,
                                 platform::MessageBoxIcon icon) {
@@ -14,23 +30,13 @@ int FakeDialogs::ShowMessageBox(QWidget*, const std::string& text, const std::st
 std::optional<std::string> FakeDialogs::ShowFolderDialog(
     QWidget*, const platform::FolderDialogRequest& request) {
     folderRequests.push_back(request);
-    if (folderAnswers.empty()) {
-        return std::nullopt;
-    }
-    std::optional<std::string> answer = folderAnswers.front();
-    folderAnswers.pop_front();
-    return answer;
+    return Next(folderAnswers, std::optional<std::string>());
 }
 
 platform::OverwriteAnswer FakeDialogs::AskOverwrite(QWidget*, const std::string& text,
                                                     const std::string& caption) {
     questions.push_back({text, caption, platform::MessageBoxIcon::None});
-    if (overwriteAnswers.empty()) {
-        return platform::OverwriteAnswer::Cancel;
-    }
-    const platform::OverwriteAnswer answer = overwriteAnswers.front();
-    overwriteAnswers.pop_front();
-    return answer;
+    return Next(overwriteAnswers, platform::OverwriteAnswer::Cancel);
 }
 
 void FakeDialogs::ShowReport(QWidget*, const platform::Report& report) {
@@ -38,6 +44,20 @@ void FakeDialogs::ShowReport(QWidget*, const platform::Report& report) {
     if (onReport) {
         onReport(reports.back());
     }
+}
+
+std::optional<platform::ExportChoices> FakeDialogs::AskExportOptions(
+    QWidget*, const platform::ExportOptionsRequest& request) {
+    exportRequests.push_back(request);
+    std::optional<platform::ExportChoices> answer =
+        Next(exportAnswers, std::optional<platform::ExportChoices>());
+    if (answer && request.problem) {
+        if (std::string problem = request.problem(*answer); !problem.empty()) {
+            exportProblems.push_back(std::move(problem));
+            return std::nullopt;
+        }
+    }
+    return answer;
 }
 
 std::unique_ptr<platform::ProgressDialog> FakeDialogs::OpenProgressDialog(
@@ -73,12 +93,7 @@ std::optional<std::string> FakeDialogs::ShowOpenDialog(QWidget*,
     if (onOpenDialog) {
         onOpenDialog(request);
     }
-    if (openAnswers.empty()) {
-        return std::nullopt;
-    }
-    std::optional<std::string> answer = openAnswers.front();
-    openAnswers.pop_front();
-    return answer;
+    return Next(openAnswers, std::optional<std::string>());
 }
 
 }  // namespace testsupport

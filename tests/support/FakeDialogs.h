@@ -48,6 +48,8 @@ class FakeDialogs : public platform::DialogSeam {
     platform::OverwriteAnswer AskOverwrite(QWidget* owner, const std::string& text,
                                            const std::string& caption) override;
     void ShowReport(QWidget* owner, const platform::Report& report) override;
+    std::optional<platform::ExportChoices> AskExportOptions(
+        QWidget* owner, const platform::ExportOptionsRequest& request) override;
     std::unique_ptr<platform::ProgressDialog> OpenProgressDialog(
         QWidget* owner, const std::string& caption) override;
 
@@ -63,6 +65,13 @@ class FakeDialogs : public platform::DialogSeam {
     std::deque<platform::OverwriteAnswer> overwriteAnswers;
     std::vector<platform::Report> reports;
     std::function<void(const platform::Report&)> onReport;
+
+    // The export options dialog: what it was asked to show, and the choices the user then
+    // makes. Choices with a problem are not taken, as OK is not offered for them: the dialog
+    // gives nothing back, and the problem is kept in exportProblems.
+    std::vector<platform::ExportOptionsRequest> exportRequests;
+    std::deque<std::optional<platform::ExportChoices>> exportAnswers;
+    std::vector<std::string> exportProblems;
 
     std::vector<std::string> progressCaptions;          // one per dialog put up
     std::vector<platform::ProgressView> progressViews;  // every view shown, in order

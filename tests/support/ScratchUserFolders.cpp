@@ -20,7 +20,7 @@ const UserFolders& ScratchUserFolders() {
         ::setenv("HOME", home.c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (home + "cache").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home + ".config").c_str(), 1);
-        return UserFolders{home, home + "cache/", home + "Tunes/"};
+        return UserFolders{home, home + "cache/", home + "Tunes/", config};
     }();
     return folders;
 }
@@ -28,6 +28,7 @@ const UserFolders& ScratchUserFolders() {
 void ClearPlayerFolders(const UserFolders& folders) {
     std::filesystem::remove_all(folders.cache + "kestrin");
     std::filesystem::remove_all(folders.music + "Kestrin");
+    std::filesystem::remove_all(folders.config + "kestrin");
 }
 
 }  // namespace testsupport

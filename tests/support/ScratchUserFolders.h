@@ -12,6 +12,7 @@ struct UserFolders {
     std::string home;
     std::string cache;
     std::string music;
+    std::string config;  // $XDG_CONFIG_HOME, where the player keeps its options
 };
 
 // Sets HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME on the first call and keeps them for the rest
@@ -19,8 +20,9 @@ struct UserFolders {
 // for the user's folders. The folders are removed when the process ends.
 const UserFolders& ScratchUserFolders();
 
-// Removes the player's folders in them (the cache's kestrin/ and the music folder's Kestrin/)
-// with everything in them, so that a test starts without what another one left.
+// Removes the player's folders in them (the cache's kestrin/, the music folder's Kestrin/ and the
+// configuration's kestrin/) with everything in them, so that a test starts without what another
+// one left.
 void ClearPlayerFolders(const UserFolders& folders);
 
 }  // namespace testsupport

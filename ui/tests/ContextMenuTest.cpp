@@ -20,8 +20,10 @@ std::vector<std::string> Entries() {
     std::vector<std::string> entries;
     for (const QAction* action : Form1->PopupMenu1->actions()) {
         const auto* item = qobject_cast<const platform::TMenuItem*>(action);
-        entries.push_back(action->objectName().toStdString() + " \"" + item->Caption() + "\"" +
-                          (item->Enabled() ? "" : " disabled"));
+        entries.push_back(
+            action->objectName().toStdString() + " \"" + item->Caption() + "\"" +
+            (action->isCheckable() ? (item->Checked() ? " checked" : " unchecked") : "") +
+            (item->Enabled() ? "" : " disabled"));
     }
     return entries;
 }
@@ -38,27 +40,33 @@ TEST_F(ContextMenuTest, OffersItsEntriesWhereTheyMakeSense) {
     ShowAndFocus();
     OpenMenu();
     EXPECT_EQ(Entries(), (std::vector<std::string>{
-                             "Play1 \"Play\" disabled", "ConverttoWav1 \"Convert to Wav\" disabled",
+                             "Play1 \"Play\" disabled", "RepeatLoop1 \"Repeat Loop\" unchecked",
+                             "ConverttoWav1 \"Convert to Wav\" disabled",
                              "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
                              "ConvertAlltoFolder1 \"Convert All to Folder…\" disabled",
+                             "ExportOptions1 \"Export Options…\"",
                              "StreamDetails1 \"Stream Details…\" disabled"}))
         << "an empty list";
 
     OpenFile(directory_.Write("music.dat", testsupport::Container({10, 20})));
     OpenMenu();
     EXPECT_EQ(Entries(), (std::vector<std::string>{
-                             "Play1 \"Play\" disabled", "ConverttoWav1 \"Convert to Wav\" disabled",
+                             "Play1 \"Play\" disabled", "RepeatLoop1 \"Repeat Loop\" unchecked",
+                             "ConverttoWav1 \"Convert to Wav\" disabled",
                              "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
                              "ConvertAlltoFolder1 \"Convert All to Folder…\"",
+                             "ExportOptions1 \"Export Options…\"",
                              "StreamDetails1 \"Stream Details…\" disabled"}))
         << "no row selected";
 
     ClickRow(1);
     OpenMenu();
     EXPECT_EQ(Entries(),
-              (std::vector<std::string>{"Play1 \"Play\"", "ConverttoWav1 \"Convert to Wav\"",
+              (std::vector<std::string>{"Play1 \"Play\"", "RepeatLoop1 \"Repeat Loop\" unchecked",
+                                        "ConverttoWav1 \"Convert to Wav\"",
                                         "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\"",
                                         "ConvertAlltoFolder1 \"Convert All to Folder…\"",
+                                        "ExportOptions1 \"Export Options…\"",
                                         "StreamDetails1 \"Stream Details…\""}))
         << "a row selected";
 }
@@ -80,12 +88,14 @@ TEST_F(ContextMenuTest, DuringAScanTheFolderEntriesAndTheDetailsAreNotOffered) {
 
     OpenFile(directory_.Write("music.dat", testsupport::Container({10, 20})));
 
-    EXPECT_EQ(entriesDuringScan,
-              (std::vector<std::string>{
-                  "Play1 \"Play\"", "ConverttoWav1 \"Convert to Wav\"",
-                  "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
-                  "ConvertAlltoFolder1 \"Convert All to Folder…\" disabled",
-                  "StreamDetails1 \"Stream Details…\" disabled"}));
+    EXPECT_EQ(
+        entriesDuringScan,
+        (std::vector<std::string>{
+            "Play1 \"Play\"", "RepeatLoop1 \"Repeat Loop\" unchecked",
+            "ConverttoWav1 \"Convert to Wav\"",
+            "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
+            "ConvertAlltoFolder1 \"Convert All to Folder…\" disabled",
+            "ExportOptions1 \"Export Options…\"", "StreamDetails1 \"Stream Details…\" disabled"}));
     EXPECT_EQ(hintDuringScan, "") << "nothing is read while the scan reads the container";
 }
 
@@ -178,6 +188,7 @@ TEST_F(StreamDetailsTest, TheBoxDescribesTheCurrentRowsStream) {
     EXPECT_EQ(dialogs_.messages[0].caption, "Stream Details");
     EXPECT_EQ(dialogs_.messages[0].icon, platform::MessageBoxIcon::Information);
     EXPECT_EQ(Described(0).rfind("Codec: ", 0), 0u) << "a stream the parser reads";
+    EXPECT_NE(Described(0).find("\nLoop: none\n"), std::string::npos) << "and its loop";
     EXPECT_EQ(dialogs_.messages[1].text, "music.dat2.asf\n\n" + Described(1));
     EXPECT_EQ(Described(1).rfind("Header not readable: ", 0), 0u);
 }

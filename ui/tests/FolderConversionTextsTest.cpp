@@ -18,6 +18,7 @@ struct OverwriteCase {
     const char* name;
     std::size_t existing;
     std::size_t total;
+    const char* kind;
     const char* start;  // the question up to its blank line
 };
 
@@ -25,16 +26,18 @@ class OverwriteQuestionTextTest : public testing::TestWithParam<OverwriteCase> {
 
 TEST_P(OverwriteQuestionTextTest, CountsTheFilesInWords) {
     const std::string question =
-        ui::OverwriteQuestion(GetParam().existing, GetParam().total, "/music/out");
+        ui::OverwriteQuestion(GetParam().existing, GetParam().total, "/music/out", GetParam().kind);
     EXPECT_EQ(question.substr(0, question.find("\n\n")), GetParam().start);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, OverwriteQuestionTextTest,
     testing::Values(
-        OverwriteCase{"OneOfOne", 1, 1, "1 of the 1 WAV file is in /music/out already."},
-        OverwriteCase{"OneOfMany", 1, 2000, "1 of the 2000 WAV files is in /music/out already."},
-        OverwriteCase{"AllOfMany", 3, 3, "3 of the 3 WAV files are in /music/out already."}),
+        OverwriteCase{"OneOfOne", 1, 1, "WAV", "1 of the 1 WAV file is in /music/out already."},
+        OverwriteCase{"OneOfMany", 1, 2000, "WAV",
+                      "1 of the 2000 WAV files is in /music/out already."},
+        OverwriteCase{"AllOfMany", 3, 3, "WAV", "3 of the 3 WAV files are in /music/out already."},
+        OverwriteCase{"Flac", 2, 3, "FLAC", "2 of the 3 FLAC files are in /music/out already."}),
     [](const auto& row) { return std::string(row.param.name); });
 
 std::vector<convert::BatchRow> Rows(int count) {
@@ -76,7 +79,7 @@ TEST(FolderConversionTextsTest, ASummaryAfterACancelCountsEachKindInWords) {
                                                      {RowOutcome::Failed, "sx.exe crashed"},
                                                      {RowOutcome::Cancelled, ""}};
 
-    const platform::Report report = ui::SummaryOf(progress, Rows(4), results, "/music/out");
+    const platform::Report report = ui::SummaryOf(progress, Rows(4), results, "/music/out", "WAV");
 
     EXPECT_EQ(report.text,
               "Converted 1 of 4 streams into /music/out.\n"
@@ -87,6 +90,16 @@ TEST(FolderConversionTextsTest, ASummaryAfterACancelCountsEachKindInWords) {
     EXPECT_EQ(report.details, "");
     EXPECT_EQ(report.icon, platform::MessageBoxIcon::Exclamation);
     EXPECT_EQ(report.caption, "Convert to Folder");
+    EXPECT_NE(ui::SummaryOf(progress, Rows(4), results, "/music/out", "FLAC")
+                  .text.find("\nSkipped 1 whose FLAC files were there already.\n"),
+              std::string::npos);
+}
+
+TEST(FolderConversionTextsTest, TheOutputsAreNamedByTheirFormat) {
+    convert::ExportOptions options;
+    EXPECT_EQ(ui::OutputKind(options), "WAV");
+    options.format = convert::ExportFormat::Flac;
+    EXPECT_EQ(ui::OutputKind(options), "FLAC");
 }
 
 }  // namespace

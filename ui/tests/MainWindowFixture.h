@@ -15,6 +15,7 @@
 #include "platform/gui/DialogSeam.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/ScratchUserFolders.h"
 #include "ui/MainWindow.h"
 
 namespace testsupport {
@@ -40,10 +41,14 @@ inline std::string ContainerOf(const std::vector<std::string>& bodies) {
 }
 
 // The main window as the program creates it, with the program directory in a scratch
-// directory and every dialog answered by the test.
+// directory, the user's folders of the test process without the player's files, and every
+// dialog answered by the test.
 class MainWindowFixture : public testing::Test {
   protected:
     void SetUp() override {
+        // The window reads and keeps its options in the configuration folder: the test's own,
+        // emptied.
+        testsupport::ClearPlayerFolders(testsupport::ScratchUserFolders());
         platform::Application().Initialize();
         platform::Application().CreateForm(ui::Form1);
         platform::SetProgramDirectory(directory_.Path());

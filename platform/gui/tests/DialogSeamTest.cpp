@@ -1,12 +1,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -269,6 +272,63 @@ TEST(RealProgressDialogTest, StaysUpBesideTheWindowAndAsksForCancelUntilItIsDest
     EXPECT_FALSE(cancel->isEnabled());
     progress.reset();
     EXPECT_EQ(owner.findChild<QDialog*>("ProgressDialog"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::ExportChoices;
+
+// The export options dialog shows the choices it is given, offers only the fields that the
+// chosen loop handling takes, says the problem with the typed numbers and offers OK only
+// without one, and gives back what the user chose; Cancel gives nothing.
+TEST(RealExportOptionsDialogTest, ShowsTheChoicesOffersWhatTheyTakeAndGivesBackTheNewOnes) {
+    platform::ExportOptionsRequest request;
+    request.choices = {ExportChoices::Format::Wav, 5, ExportChoices::Loop::OnePass, "2", "10", "0"};
+    request.mostFlacLevel = 8;
+    request.problem = [](const ExportChoices& choices) {
+        return choices.loops == "0" ? std::string("Loops: above 0") : std::string();
+    };
+    WhenShown<QDialog>([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Export Options");
+        EXPECT_TRUE(dialog.isModal());
+        const auto radio = [&](const char* name) { return dialog.findChild<QRadioButton*>(name); };
+        const auto edit = [&](const char* name) { return dialog.findChild<QLineEdit*>(name); };
+        auto* level = dialog.findChild<QSpinBox*>("flacLevel");
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(radio("wav") && radio("flac") && radio("loopsThenFade") &&
+                    radio("loopsThenEnding") && edit("loops") && edit("fade") &&
+                    edit("fadeDelay") && level && buttons);
+        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+        EXPECT_TRUE(radio("wav")->isChecked());
+        EXPECT_TRUE(radio("onePass")->isChecked());
+        EXPECT_EQ(edit("fade")->text(), "10");
+        EXPECT_EQ(level->value(), 5);
+        EXPECT_EQ(level->maximum(), 8);
+        EXPECT_FALSE(level->isEnabled()) << "a level for WAV";
+        EXPECT_FALSE(edit("loops")->isEnabled()) << "loops for one pass";
+
+        radio("flac")->click();
+        level->setValue(8);
+        EXPECT_TRUE(level->isEnabled());
+        radio("loopsThenEnding")->click();
+        EXPECT_TRUE(edit("loops")->isEnabled());
+        EXPECT_FALSE(edit("fade")->isEnabled()) << "a fade for the ending";
+        edit("loops")->setText("0");
+        EXPECT_EQ(dialog.findChild<QLabel*>("problem")->text(), "Loops: above 0");
+        EXPECT_FALSE(ok->isEnabled());
+        edit("loops")->setText(" 2.5 ");
+        EXPECT_EQ(dialog.findChild<QLabel*>("problem")->text(), "");
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+    });
+    EXPECT_EQ(platform::Dialogs().AskExportOptions(nullptr, request),
+              (ExportChoices{ExportChoices::Format::Flac, 8, ExportChoices::Loop::Ending, "2.5",
+                             "10", "0"}));
+
+    WhenShown<QDialog>([](QDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(platform::Dialogs().AskExportOptions(nullptr, request), std::nullopt);
 }
 
 }  // namespace

@@ -287,6 +287,180 @@ TEST_F(PlayedBytesTest, ThePositionOfAFileGrowsFromTheStartAndIsGoneWhenItStopsO
     EXPECT_FALSE(platform::CurrentSoundPosition()) << "the alert is no file's sound";
 }
 
+// 16-bit stereo frames that differ from one another and from silence: frame i of a file made
+// of them cannot be mistaken for any other.
+std::string StereoFrames(std::size_t first, std::size_t count) {
+    std::string bytes;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const auto left = static_cast<std::uint16_t>(1 + i);
+        const auto right = static_cast<std::uint16_t>(0x8000 + i);
+        bytes += Little(left, 2) + Little(right, 2);
+    }
+    return bytes;
+}
+
+struct LoopCase {
+    const char* name;
+    std::uint64_t frames;  // of the file
+    platform::SoundLoop loop;
+
+    friend void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LoopedBytesTest : public PlayedBytesTest, public ::testing::WithParamInterface<LoopCase> {};
+
+// The frames before the loop once, then the loop again and again: the captured sound holds the
+// file up to the loop's end and three more passes of the loop, each joined to the last without
+// a frame lost or doubled, and never the frames after the loop.
+TEST_P(LoopedBytesTest, PlaysTheFramesBeforeTheLoopOnceThenTheLoopOverAndOver) {
+    const LoopCase& c = GetParam();
+    constexpr std::size_t kFrameBytes = 4;
+    const std::string samples = StereoFrames(0, c.frames);
+    const auto at = [&](std::uint64_t frame) { return frame * kFrameBytes; };
+    const std::string throughLoop = samples.substr(0, at(c.loop.endFrame));
+    const std::string body =
+        samples.substr(at(c.loop.startFrame), at(c.loop.endFrame - c.loop.startFrame));
+    const std::string path = dir_ / "looped.wav";
+    testsupport::WriteFile(path, PcmWav(16, 2, 22050, samples));
+
+    const platform::SoundRecord record =
+        platform::RequestLoopedSound(path.c_str(), platform::kSoundAsync, c.loop);
+
+    EXPECT_EQ(record.outcome, SoundOutcome::PlayedFile);
+    EXPECT_TRUE(record.looping);
+    EXPECT_EQ(record.loop, c.loop);
+    EXPECT_EQ(record.frames, c.frames);
+    ASSERT_TRUE(Played(throughLoop + body + body + body));
+    const std::string played = testsupport::ReadFile(played_);
+    const std::size_t start = played.find(throughLoop);
+    if (at(c.loop.endFrame) < samples.size()) {
+        EXPECT_EQ(played.find(samples.substr(at(c.loop.endFrame)), start), std::string::npos)
+            << "the frames after the loop";
+    }
+    const std::optional<platform::SoundPosition> position = platform::CurrentSoundPosition();
+    ASSERT_TRUE(position) << "a looped sound goes on past its length";
+    EXPECT_TRUE(position->looping);
+    EXPECT_EQ(position->length, std::chrono::milliseconds(c.frames * 1000 / 22050));
+    EXPECT_LE(position->played, position->length);
+
+    platform::StopSound();
+    EXPECT_FALSE(platform::CurrentSoundPosition());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, LoopedBytesTest,
+    ::testing::Values(LoopCase{"IntroLoopAndFramesAfterIt", 3000, {1100, 2300}},
+                      LoopCase{"TheWholeFile", 1500, {0, 1500}},
+                      LoopCase{"OneFrameAtTheEnd", 2000, {1999, 2000}},
+                      LoopCase{"LongerThanADeviceBuffer", 9000, {10, 8500}}),
+    [](const ::testing::TestParamInfo<LoopCase>& row) { return std::string(row.param.name); });
+
+// A looped sound and one played once take devices of two kinds; each request replaces what
+// plays, whatever its kind.
+TEST_F(PlayedBytesTest, LoopedAndOncePlayedSoundsReplaceEachOther) {
+    const std::string looped = StereoFrames(0, 800);
+    const std::string once = StereoFrames(5000, 700);
+    testsupport::WriteFile(dir_ / "looped.wav", PcmWav(16, 2, 22050, looped));
+    testsupport::WriteFile(dir_ / "once.wav", PcmWav(16, 2, 22050, once));
+    const std::string body = looped.substr(400);
+
+    platform::RequestLoopedSound((dir_ / "looped.wav").c_str(), platform::kSoundAsync, {100, 800});
+    ASSERT_TRUE(Played(body + body));
+    platform::PlaySound((dir_ / "once.wav").c_str(), platform::kSoundAsync);
+    ASSERT_TRUE(Played(once));
+    EXPECT_TRUE(testsupport::WaitUntil([] { return !platform::CurrentSoundPosition(); }))
+        << "the sound played once ends";
+    const std::size_t before = testsupport::ReadFile(played_).size();
+    EXPECT_EQ(testsupport::ReadFile(played_).find(body, testsupport::ReadFile(played_).find(once)),
+              std::string::npos)
+        << "the looped sound goes on after the other one started";
+
+    platform::RequestLoopedSound((dir_ / "looped.wav").c_str(), platform::kSoundAsync, {100, 800});
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        return testsupport::ReadFile(played_).find(body + body, before) != std::string::npos;
+    })) << "looped again";
+}
+
+struct UnusableLoopCase {
+    const char* name;
+    platform::SoundLoop loop;
+
+    friend void PrintTo(const UnusableLoopCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnusableLoopTest : public SoundTest,
+                         public ::testing::WithParamInterface<UnusableLoopCase> {};
+
+// A loop that the file does not hold is not used: the file plays once, and the record gives
+// the file's frames for saying why.
+TEST_P(UnusableLoopTest, PlaysTheFileOnce) {
+    using std::chrono::milliseconds;
+    milliseconds played(0);
+    testsupport::ReplacedSoundClock clock([&] { return played; });
+    const std::string path = dir_ / "a.wav";
+    testsupport::WriteFile(path, PcmWav(16, 2, 8000, StereoFrames(0, 4000)));
+
+    const platform::SoundRecord record =
+        platform::RequestLoopedSound(path.c_str(), platform::kSoundAsync, GetParam().loop);
+
+    EXPECT_EQ(record.outcome, SoundOutcome::PlayedFile);
+    EXPECT_FALSE(record.looping);
+    EXPECT_EQ(record.loop, GetParam().loop);
+    EXPECT_EQ(record.frames, 4000u);
+    const auto position = platform::CurrentSoundPosition();
+    ASSERT_TRUE(position);
+    EXPECT_FALSE(position->looping);
+    played = milliseconds(500);
+    EXPECT_FALSE(platform::CurrentSoundPosition()) << "ended at its length";
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, UnusableLoopTest,
+                         ::testing::Values(UnusableLoopCase{"EndPastTheLastFrame", {100, 4001}},
+                                           UnusableLoopCase{"EmptyLoop", {300, 300}},
+                                           UnusableLoopCase{"StartAfterEnd", {301, 300}}),
+                         [](const ::testing::TestParamInfo<UnusableLoopCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+TEST_F(SoundTest, AnUnplayableFileAskedToLoopSoundsTheAlertOnce) {
+    const platform::SoundRecord record = platform::RequestLoopedSound(
+        (dir_ / "missing.wav").c_str(), platform::kSoundAsync, {0, 10});
+
+    EXPECT_EQ(record.outcome, SoundOutcome::PlayedAlert);
+    EXPECT_FALSE(record.looping);
+    EXPECT_EQ(record.frames, 0u);
+    EXPECT_FALSE(platform::CurrentSoundPosition());
+}
+
+// Through the clock, every pass counted: the place in the file goes back to the loop's start
+// after each pass, and the sound never ends.
+TEST_F(SoundTest, TheClockMovesALoopedSoundRoundItsLoop) {
+    using std::chrono::milliseconds;
+    milliseconds played(0);
+    testsupport::ReplacedSoundClock clock([&] { return played; });
+    // 10 seconds at 8000 frames a second, looped from 4 s to 9 s.
+    testsupport::WriteFile(dir_ / "a.wav", PcmWav(8, 1, 8000, Ramp(80000)));
+    platform::RequestLoopedSound((dir_ / "a.wav").c_str(), platform::kSoundAsync, {32000, 72000});
+
+    const struct {
+        milliseconds played;
+        milliseconds shown;
+    } steps[] = {
+        {milliseconds(3000), milliseconds(3000)},  {milliseconds(8999), milliseconds(8999)},
+        {milliseconds(9000), milliseconds(4000)},  {milliseconds(9500), milliseconds(4500)},
+        {milliseconds(20000), milliseconds(5000)}, {milliseconds(3600000), milliseconds(5000)}};
+    for (const auto& step : steps) {
+        played = step.played;
+        const auto position = platform::CurrentSoundPosition();
+        ASSERT_TRUE(position) << step.played.count();
+        EXPECT_EQ(position->played, step.shown) << step.played.count();
+        EXPECT_EQ(position->length, milliseconds(10000));
+        EXPECT_TRUE(position->looping);
+    }
+    platform::StopSound();
+    EXPECT_FALSE(platform::CurrentSoundPosition());
+}
+
 TEST_F(SoundTest, TestsMoveTheSoundAlongThroughThePlayedTimeAndItEndsAtItsLength) {
     using std::chrono::milliseconds;
     milliseconds played(0);
