@@ -57,6 +57,10 @@ class ContainerReader {
     std::size_t overlap_ = 0;
 };
 
+// Why a file of this kind is not scanned: "it is a named pipe, not a regular file" and the like;
+// empty for a regular file, a directory or nothing at all.
+std::string UnscannableReason(platform::FileKind kind);
+
 // Throws the refusal of a file of this kind, "Cannot scan file "<path>": it is a named pipe, not a
 // regular file" and the like, for anything but a regular file, a directory or nothing at all
 // (which the open reports itself).
