@@ -39,6 +39,7 @@ TEST_F(ContextMenuTest, OffersItsEntriesWhereTheyMakeSense) {
     OpenMenu();
     EXPECT_EQ(Entries(), (std::vector<std::string>{
                              "Play1 \"Play\" disabled", "ConverttoWav1 \"Convert to Wav\" disabled",
+                             "OpenFolder1 \"Open Folder…\"",
                              "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
                              "ConvertAlltoFolder1 \"Convert All to Folder…\" disabled",
                              "StreamDetails1 \"Stream Details…\" disabled"}))
@@ -48,6 +49,7 @@ TEST_F(ContextMenuTest, OffersItsEntriesWhereTheyMakeSense) {
     OpenMenu();
     EXPECT_EQ(Entries(), (std::vector<std::string>{
                              "Play1 \"Play\" disabled", "ConverttoWav1 \"Convert to Wav\" disabled",
+                             "OpenFolder1 \"Open Folder…\"",
                              "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
                              "ConvertAlltoFolder1 \"Convert All to Folder…\"",
                              "StreamDetails1 \"Stream Details…\" disabled"}))
@@ -57,6 +59,7 @@ TEST_F(ContextMenuTest, OffersItsEntriesWhereTheyMakeSense) {
     OpenMenu();
     EXPECT_EQ(Entries(),
               (std::vector<std::string>{"Play1 \"Play\"", "ConverttoWav1 \"Convert to Wav\"",
+                                        "OpenFolder1 \"Open Folder…\"",
                                         "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\"",
                                         "ConvertAlltoFolder1 \"Convert All to Folder…\"",
                                         "StreamDetails1 \"Stream Details…\""}))
@@ -83,6 +86,7 @@ TEST_F(ContextMenuTest, DuringAScanTheFolderEntriesAndTheDetailsAreNotOffered) {
     EXPECT_EQ(entriesDuringScan,
               (std::vector<std::string>{
                   "Play1 \"Play\"", "ConverttoWav1 \"Convert to Wav\"",
+                  "OpenFolder1 \"Open Folder…\" disabled",
                   "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
                   "ConvertAlltoFolder1 \"Convert All to Folder…\" disabled",
                   "StreamDetails1 \"Stream Details…\" disabled"}));
