@@ -39,7 +39,10 @@ class OpenFolderWindowTest : public testsupport::MainWindowFixture {
     }
 
     void TearDown() override {
-        Form1->PopupMenu1->hide();
+        // A test may have ended the program, and the window with it.
+        if (Form1 != nullptr) {
+            Form1->PopupMenu1->hide();
+        }
         MainWindowFixture::TearDown();
     }
 
@@ -80,8 +83,7 @@ TEST_F(OpenFolderWindowTest, TheMenusOpenFolderListsTheTreeAndItsRowsPlayConvert
     // A row of the top file is described from that file (the row of the subfolder's file lies
     // at 0).
     const QAbstractItemModel& rows = *Form1->ListBox1->model();
-    const std::string hint =
-        rows.data(rows.index(1, 0), Qt::ToolTipRole).toString().toStdString();
+    const std::string hint = rows.data(rows.index(1, 0), Qt::ToolTipRole).toString().toStdString();
     EXPECT_NE(hint.find("Size: 18 bytes\nStart offset: 22"), std::string::npos) << hint;
 
     // Cancelling the dialog keeps the list.
@@ -129,7 +131,7 @@ TEST_F(OpenFolderWindowTest, ClosingDuringAFolderScanEndsItWithoutTheCount) {
 
     Application().Run();
 
-    EXPECT_TRUE(dialogs_.messages.empty()) << MessageTexts().front();
+    EXPECT_EQ(MessageTexts(), Lines{});
     EXPECT_EQ(Form1, nullptr);
 }
 
