@@ -51,8 +51,8 @@ bool ScanFiles(StreamCatalogue& catalogue, ScanHost& host, const platform::Folde
         try {
             ContainerReader reader(tree.FilePath(file), readBlockBytes);
             reader.ReadBlock();
-            const PassTarget target{catalogue, host,           name, firstRow, progress,
-                                    base,      tree.FileSize(file), true};
+            const PassTarget target{catalogue,           host, name, firstRow, progress, base,
+                                    tree.FileSize(file), true};
             if (!ListInWindowPasses(target, reader)) {
                 return false;
             }

@@ -36,7 +36,8 @@ bool ScanPaths::Next(Item& item) {
         const platform::FolderTree& tree = *argument.tree;
         const auto& passedOver = tree.PassedOverEntries();
         if (passedOver_ < passedOver.size() && passedOver[passedOver_].beforeFile <= file_) {
-            const catalogue::SkippedFile skipped = catalogue::SkippedFrom(passedOver[passedOver_++]);
+            const catalogue::SkippedFile skipped =
+                catalogue::SkippedFrom(passedOver[passedOver_++]);
             item = {tree.Root() + skipped.path, skipped.path, true, skipped.reason};
             return true;
         }
@@ -52,8 +53,7 @@ bool ScanPaths::Next(Item& item) {
     return false;
 }
 
-std::optional<ScanPaths> LookAtPaths(const std::vector<std::string>& arguments,
-                                     std::ostream& err) {
+std::optional<ScanPaths> LookAtPaths(const std::vector<std::string>& arguments, std::ostream& err) {
     try {
         return ScanPaths(arguments);
     } catch (const platform::Error& error) {

@@ -272,7 +272,8 @@ TEST(OpenFolderTest, FilesThatFailAfterTheWalkListNothing) {
     EXPECT_EQ(catalogue.ContainerPathOf(0), root + "a.big");
 }
 
-// The progress counts the bytes of the whole tree, the status names the file being read, and each file's rows are listed before the next file is looked at.
+// The progress counts the bytes of the whole tree, the status names the file being read, and each
+// file's rows are listed before the next file is looked at.
 TEST(OpenFolderTest, ProgressRunsOverTheWholeTree) {
     ScratchDirectory dir;
     const std::string root = dir / "game/";
@@ -292,10 +293,18 @@ TEST(OpenFolderTest, ProgressRunsOverTheWholeTree) {
             steps.push_back(call);
         }
     }
-    const Lines expected = {"Status ",          "ClearRows",        "Repaint",
-                            "Status game",      "Min 1",            "Max 56",
-                            "Status a.big",     "Row a.big1.asf",   "Status s/b.big",
-                            "Row s/b.big1.asf", "Row s/b.big2.asf", "Status game",
+    const Lines expected = {"Status ",
+                            "ClearRows",
+                            "Repaint",
+                            "Status game",
+                            "Min 1",
+                            "Max 56",
+                            "Status a.big",
+                            "Row a.big1.asf",
+                            "Status s/b.big",
+                            "Row s/b.big1.asf",
+                            "Row s/b.big2.asf",
+                            "Status game",
                             "Message Founded *.asf: 3|Information|64"};
     EXPECT_EQ(steps, expected);
     ASSERT_GE(positions.size(), 3U);

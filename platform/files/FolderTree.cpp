@@ -151,9 +151,9 @@ class FolderTree::Walk {
             if (sub.Get() < 0) {
                 const int openError = errno;
                 struct stat info {};
-                const bool link = ::fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
-                                      0 &&
-                                  S_ISLNK(info.st_mode);
+                const bool link =
+                    ::fstatat(fd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(info.st_mode);
                 if (!link) {
                     PassOver(path, FileKind::Directory, openError);
                 }

@@ -50,7 +50,8 @@ OtherUserRun RunAsOtherUser(const std::string& folder, const std::function<std::
     namespace fs = std::filesystem;
     std::error_code error;
     if (::lchown(folder.c_str(), kNobody, kNobody) != 0) {
-        return {std::nullopt, std::string("cannot give the folder to nobody: ") + std::strerror(errno)};
+        return {std::nullopt,
+                std::string("cannot give the folder to nobody: ") + std::strerror(errno)};
     }
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, error)) {
         if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) {

@@ -20,9 +20,9 @@ TEST(FolderTreeTest, TellsWhetherANameStaysInsideAFolder) {
         bool inside;
     };
     const Case cases[] = {
-        {"a.wav", true},         {"sub/a.wav", true},   {"..a/b..", true},  {"a b/\"c\"", true},
-        {"", false},             {"/abs", false},       {"../a", false},    {"a/../b", false},
-        {"a/./b", false},        {"a//b", false},       {"a/", false},      {"..", false},
+        {"a.wav", true},  {"sub/a.wav", true}, {"..a/b..", true}, {"a b/\"c\"", true},
+        {"", false},      {"/abs", false},     {"../a", false},   {"a/../b", false},
+        {"a/./b", false}, {"a//b", false},     {"a/", false},     {"..", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::IsPlaceInside(c.relative), c.inside) << c.relative;
