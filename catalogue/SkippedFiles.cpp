@@ -67,7 +67,7 @@ std::string SkippedSummary(const std::vector<SkippedFile>& skipped) {
 std::string SkippedList(const std::vector<SkippedFile>& skipped) {
     std::string list;
     for (const SkippedFile& entry : skipped) {
-        list += entry.path + ": " + entry.reason + "\n";
+        list += (list.empty() ? "" : "\n") + entry.path + ": " + entry.reason;
     }
     return list;
 }

@@ -34,7 +34,7 @@ SkippedFile SkippedAfterFailure(std::string path, const std::exception& error);
 // joined by ", "; empty when none was.
 std::string SkippedSummary(const std::vector<SkippedFile>& skipped);
 
-// One line per skipped entry, "<path>: <reason>", each ending in '\n'.
+// One line per skipped entry, "<path>: <reason>", '\n' between them.
 std::string SkippedList(const std::vector<SkippedFile>& skipped);
 
 }  // namespace catalogue

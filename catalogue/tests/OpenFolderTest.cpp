@@ -141,7 +141,7 @@ const TreeCase kTrees[] = {
      },
      {{"x.big1.asf"},
       "1 file could not be read",
-      "dangling.big: No such file or directory\n",
+      "dangling.big: No such file or directory",
       {"Founded *.asf: 1"}}},
     {"ANamedPipeIsSkippedUnread",
      [](const std::string& root) {
@@ -150,7 +150,7 @@ const TreeCase kTrees[] = {
      },
      {{"x.big1.asf"},
       "1 special file was not read (pipes, devices, sockets)",
-      "pipe: it is a named pipe, not a regular file\n",
+      "pipe: it is a named pipe, not a regular file",
       {"Founded *.asf: 1"}}},
 };
 
@@ -227,7 +227,7 @@ TEST(OpenFolderTest, UnreadableFilesAndFoldersAreSkippedAndTold) {
     std::ostringstream expected;
     expected << Outcome{{"ok.big1.asf", "ok.big2.asf", "open/fine.big1.asf"},
                         "1 file could not be read, 1 folder could not be read",
-                        "locked.big: Permission denied\nclosed/: Permission denied\n",
+                        "locked.big: Permission denied\nclosed/: Permission denied",
                         {"Founded *.asf: 3"}};
     EXPECT_EQ(*run.output, expected.str());
 }
@@ -263,7 +263,7 @@ TEST(OpenFolderTest, FilesThatFailAfterTheWalkListNothing) {
 
     EXPECT_EQ(outcome, (Outcome{{"a.big1.asf", "d.big1.asf", "d.big2.asf"},
                                 "2 files could not be read",
-                                "b.big: No such file or directory\nc.big: Stream read error\n",
+                                "b.big: No such file or directory\nc.big: Stream read error",
                                 {"Founded *.asf: 3"}}));
     EXPECT_FALSE(host.CallsStartingWith("RemoveRowsFrom 1").empty());
     EXPECT_EQ(catalogue.StreamCount(), 3);

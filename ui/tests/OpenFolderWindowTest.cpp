@@ -52,7 +52,7 @@ class OpenFolderWindowTest : public testsupport::MainWindowFixture {
         EXPECT_EQ(Form1->StatusBar1->PanelText(),
                   "1 special file was not read (pipes, devices, sockets)");
         EXPECT_EQ(Form1->StatusBar1->PanelHint(),
-                  "sub/pipe: it is a named pipe, not a regular file\n");
+                  "sub/pipe: it is a named pipe, not a regular file");
         EXPECT_EQ(Form1->ProgressBar1->Position(), Form1->ProgressBar1->Min());
     }
 
