@@ -93,6 +93,27 @@ TEST_F(OpenFolderWindowTest, TheMenusOpenFolderListsTheTreeAndItsRowsPlayConvert
     EXPECT_EQ(Rows().size(), 3U);
 }
 
+// Convert All to Folder takes each row's stream from its own file and keeps the subfolders below
+// the chosen folder.
+TEST_F(OpenFolderWindowTest, ConvertAllToFolderKeepsTheSubfolders) {
+    ShowAndFocus();
+    Form1->OpenContainer(tree_);
+    ASSERT_EQ(Rows().size(), 3U);
+    const testsupport::StandIn standIn(directory_.Path(), "wav");
+    const std::string out = games_ / "out/";
+    dialogs_.folderAnswers.push_back(out);
+    OpenMenu();
+    ASSERT_TRUE(Choose(Form1->ConvertAlltoFolder1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs_.reports.empty(); }, 60000));
+
+    EXPECT_EQ(testsupport::ReadFile(out + "top.big2.asf.wav"),
+              testsupport::StandInWavFor("SCHl top two SCEl\x08"));
+    EXPECT_EQ(testsupport::ReadFile(out + "sub/deeper/low.big1.asf.wav"),
+              testsupport::StandInWavFor(kLow));
+    EXPECT_EQ(testsupport::DirectoryEntries(out),
+              (Lines{"sub", "top.big1.asf.wav", "top.big2.asf.wav"}));
+}
+
 TEST_F(OpenFolderWindowTest, AFolderNamedOnTheCommandLineOrDroppedIsScannedTheSame) {
     Form1->show();
     Form1->OpenContainer(tree_);
