@@ -67,6 +67,8 @@ void ListContainerDetails(const std::string& path, const std::string& prefix, st
             }
         } else {
             out << "-\t-\t-\t-\t-\t-";
+            // One write for the line: standard error is unbuffered, and a container of a
+            // million damaged streams must not cost a million calls per piece of it.
             WriteLine(err, "kestrin-scan: " + row + ": header not readable: " + details.reason);
         }
         out << '\t' << details.languageName << '\n';
