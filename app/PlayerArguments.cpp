@@ -9,7 +9,10 @@ constexpr const char* kUsage =
     "Usage: kestrin [FILE]\n"
     "Finds the audio streams inside FILE (any file, such as a game's container), lists them,\n"
     "and plays a stream or converts streams into WAV files, one or many into a folder.\n"
-    "Without FILE, choose one with Open File or drop one onto the window.\n"
+    "FILE may be a folder: the streams of every file in it and in its subfolders are listed,\n"
+    "each row named after the file's path below the folder.\n"
+    "Without FILE, choose one with Open File (or a folder with Open Folder... in the list's\n"
+    "menu), or drop one onto the window.\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";

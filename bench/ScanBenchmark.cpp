@@ -1,4 +1,5 @@
-// kestrin-scan-benchmark [--sizes MIB,MIB...] [--rounds N] [--directory DIR]
+// kestrin-scan-benchmark [--sizes MIB,MIB...] [--rounds N] [--directory DIR] [--tree-files N]
+//                        [--tree-large-mib N] [trees]
 //
 // Measures the container scan against its goals and prints the figures; it never passes or
 // fails. Every file it writes goes to a scratch directory under DIR (default: the temporary
@@ -16,6 +17,13 @@
 //    with close requests every 5 ms (goals: listed within 3 s, every request answered within
 //    100 ms); a million of them for the window's memory per stream (goal: 32 bytes); and
 //    7456540 of them (64 MiB) through kestrin-scan (goal: 2 s, and no memory per stream).
+// 4. Generated trees (seeded): --tree-files files of 0 bytes to 2 MiB with a few streams each
+//    (20000 by default), and two files of --tree-large-mib MiB each (512 by default). For each:
+//    kestrin-scan on the folder against `cat` of all its files (best of N rounds, from the page
+//    cache), the time per file beyond 1.3 times cat's (goal: at most 1.3 times cat and 20 us per
+//    file in all), the peak memory of the scan run inside this program, and the folder through
+//    the main window: its time, the longest gap between pumps (goal: 50 ms) and its memory per
+//    row and per file. The argument "trees" runs this part alone.
 // kestrin-scan is taken from the benchmark's own directory.
 
 #include <algorithm>
@@ -46,6 +54,9 @@ struct Options {
     std::vector<std::int64_t> sizesMiB = {512, 2048};
     int rounds = 5;
     std::string directory = std::filesystem::temp_directory_path().string();
+    int treeFiles = 20000;
+    int treeLargeMiB = 512;
+    std::string part;  // "trees" for the trees alone
 };
 
 // kestrin-scan, and the scratch directory where the containers are written, with its '/'.
@@ -229,6 +240,84 @@ void MeasureDenseScan(const Setting& setting) {
         Goal(trackSeconds <= 2), perTrack, perStream, ScanPeakMiB(tracksPath));
 }
 
+// cat of all the files, in groups so that no command line grows too long: the processor and
+// wall time of the groups together.
+bench::ProgramRun CatAll(const std::vector<std::string>& paths) {
+    constexpr std::size_t kGroup = 2000;
+    bench::ProgramRun all;
+    for (std::size_t begin = 0; begin < paths.size(); begin += kGroup) {
+        std::vector<std::string> arguments = {"/bin/cat"};
+        arguments.insert(
+            arguments.end(), paths.begin() + static_cast<std::ptrdiff_t>(begin),
+            paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), begin + kGroup)));
+        const bench::ProgramRun run = bench::Program(arguments).Run();
+        all.cpuSeconds += run.cpuSeconds;
+        all.wallSeconds += run.wallSeconds;
+    }
+    return all;
+}
+
+// A tree through kestrin-scan against cat of its files, and through the window.
+void MeasureTree(const Options& options, const Setting& setting, const std::string& what,
+                 const std::string& root, const bench::ScanTree& tree) {
+    const auto files = static_cast<double>(tree.paths.size());
+    CatAll(tree.paths);  // into the page cache
+    std::vector<bench::ProgramRun> cat;
+    std::vector<bench::ProgramRun> scans;
+    for (int round = 0; round < options.rounds; ++round) {
+        cat.push_back(CatAll(tree.paths));
+        scans.push_back(bench::Program({setting.scan, root}).Run());
+    }
+    const double catSeconds = Best(cat, &bench::ProgramRun::cpuSeconds);
+    const double scanSeconds = Best(scans, &bench::ProgramRun::cpuSeconds);
+    const double beyondUs = (scanSeconds - 1.3 * catSeconds) / files * 1e6;
+    std::printf("\n%s: %.0f files, %.1f MiB, %lld streams written, kestrin-scan says \"%s\"\n",
+                what.c_str(), files, static_cast<double>(tree.bytes) / kMebibyte,
+                static_cast<long long>(tree.streams), CountLine(setting, root).c_str());
+    std::printf("  best of %d               processor   wall\n", options.rounds);
+    std::printf("  cat of every file       %.3f s     %.3f s\n", catSeconds,
+                Best(cat, &bench::ProgramRun::wallSeconds));
+    std::printf("  kestrin-scan FOLDER     %.3f s     %.3f s\n", scanSeconds,
+                Best(scans, &bench::ProgramRun::wallSeconds));
+    const double allowed = 1.3 * catSeconds + 20e-6 * files;
+    std::printf(
+        "  ratio %.2f; %.2f us per file, %.2f us per file beyond 1.3 times cat's; goal "
+        "<= 1.3 times cat + 20 us per file = %.3f s: %s\n",
+        scanSeconds / catSeconds, scanSeconds / files * 1e6, beyondUs, allowed,
+        Goal(scanSeconds <= allowed));
+    std::printf("  peak memory of the scan %.1f MiB above the program's\n", ScanPeakMiB(root));
+    const bench::WindowScanFigures window = bench::MeasureWindowScan(root, false, true);
+    PrintWindowScan("main window", window);
+    std::printf(
+        "    resident memory %.1f MiB more once listed (%.1f bytes per row, or %.1f per "
+        "file), peak %.1f MiB above the memory before\n",
+        window.residentGrowthMiB,
+        window.rows > 0 ? window.residentGrowthMiB * kMebibyte / window.rows : 0.0,
+        window.residentGrowthMiB * kMebibyte / files, window.peakGrowthMiB);
+}
+
+// The generated trees: many files of all sizes, and two large ones.
+void MeasureTrees(const Options& options, const Setting& setting) {
+    const std::string many = setting.work + "tree-many";
+    std::filesystem::create_directories(many);
+    const bench::ScanTree manyTree = bench::WriteScanTree(many, options.treeFiles, 2 * kMebibyte);
+    MeasureTree(options, setting, "Tree of small and large files", many, manyTree);
+    std::filesystem::remove_all(many);
+
+    const std::string large = setting.work + "tree-large";
+    std::filesystem::create_directories(large);
+    bench::ScanTree largeTree;
+    for (std::uint64_t i = 0; i < 2; ++i) {
+        const std::string path = large + "/part" + std::to_string(i + 1) + ".big";
+        largeTree.streams += bench::WriteScanContainer(
+            path, std::int64_t{options.treeLargeMiB} * kMebibyte, bench::kScanContainerSeed + i);
+        largeTree.paths.push_back(path);
+        largeTree.bytes += std::int64_t{options.treeLargeMiB} * kMebibyte;
+    }
+    MeasureTree(options, setting, "Tree of two large files", large, largeTree);
+    std::filesystem::remove_all(large);
+}
+
 int Run(const Options& options) {
     const testsupport::ScratchDirectory scratch(options.directory);
     const Setting setting{
@@ -236,12 +325,18 @@ int Run(const Options& options) {
     std::printf("working in %s, deleted at the end; vector search: %s\n", setting.work.c_str(),
                 catalogue::VectorPatternSearchAvailable() ? "yes" : "no (portable search)");
 
+    if (options.part == "trees") {
+        MeasureTrees(options, setting);
+        return 0;
+    }
     MeasureAgainstCat(options, setting);
     std::printf("\nThe main window (offscreen):\n");
     MeasureWindowOnLargest(options, setting);
     MeasureWindowOnDense(setting);
     MeasureWindowMemoryPerStream(setting);
     MeasureDenseScan(setting);
+    std::printf("\nFolder trees:\n");
+    MeasureTrees(options, setting);
     return 0;
 }
 
@@ -253,6 +348,9 @@ int main(int argc, char** argv) {
     line.Counts("--sizes", "MIB,MIB...", options.sizesMiB);
     line.Count("--rounds", options.rounds);
     line.Directory("--directory", options.directory);
+    line.Count("--tree-files", options.treeFiles);
+    line.Count("--tree-large-mib", options.treeLargeMiB);
+    line.PositionalText("PART", options.part);
     if (!line.Parse(argc, argv)) {
         return line.Usage();
     }

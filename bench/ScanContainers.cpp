@@ -1,5 +1,9 @@
 #include "bench/ScanContainers.h"
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
 #include "bench/ContainerWriter.h"
 
 namespace bench {
@@ -80,6 +84,52 @@ std::int64_t WriteScanContainer(const std::string& path, std::int64_t size, std:
     }
     out.Close();
     return streams;
+}
+
+ScanTree WriteScanTree(const std::string& root, std::int64_t files, std::int64_t maxBytes,
+                       std::uint64_t seed) {
+    constexpr std::int64_t kFilesPerFolder = 50;
+    constexpr std::int64_t kFoldersPerFolder = 20;
+    constexpr std::int64_t kSmallestWithStreams = 64;
+    XorShift random(seed);
+    ScanTree tree;
+    std::string piece;
+    for (std::int64_t i = 0; i < files; ++i) {
+        const std::int64_t folder = i / kFilesPerFolder;
+        const std::string directory = root + "/d" + std::to_string(folder / kFoldersPerFolder) +
+                                      "/d" + std::to_string(folder % kFoldersPerFolder);
+        if (i % kFilesPerFolder == 0) {
+            std::filesystem::create_directories(directory);
+        }
+        // Evenly over the logarithm of size + 1, from 0 to maxBytes.
+        const double place = static_cast<double>(random.Below(1 << 30)) / (1 << 30);
+        const auto size = static_cast<std::int64_t>(
+            std::exp(place * std::log(static_cast<double>(maxBytes) + 1)) - 1);
+        const std::string path = directory + "/f" + std::to_string(i) + ".big";
+        ContainerWriter out(path);
+        if (size >= kSmallestWithStreams) {
+            // Each stream (9 bytes and its body) and the filler before it take at most their
+            // share of the file, which is 16 bytes at least.
+            const std::int64_t count = 1 + random.Below(4);
+            const std::int64_t share = size / count;
+            for (std::int64_t k = 0; k < count; ++k) {
+                piece.clear();
+                AppendFiller(piece, random.Below(share / 2), random);
+                piece += "SCHl";
+                AppendFiller(piece, random.Below(std::max<std::int64_t>(share / 2 - 9, 1)), random);
+                piece += std::string("SCEl\x08", 5);
+                out.Append(piece);
+                ++tree.streams;
+            }
+        }
+        piece.clear();
+        AppendFiller(piece, size - out.Appended(), random);
+        out.Append(piece);
+        out.Close();
+        tree.paths.push_back(path);
+        tree.bytes += size;
+    }
+    return tree;
 }
 
 void WriteDenseContainer(const std::string& path, std::int64_t count) {

@@ -47,7 +47,7 @@ class CloseWatch : public QObject {
 
 }  // namespace
 
-WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests) {
+WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests, bool folder) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::Application().Initialize();
     platform::Application().CreateForm(ui::Form1);
@@ -58,7 +58,12 @@ WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests)
     WindowScanFigures figures;
     testsupport::FakeDialogs dialogs;
     platform::ScopedDialogSeam seam(dialogs);
-    dialogs.openAnswers.push_back(path);
+    if (folder) {
+        closeRequests = false;
+        dialogs.folderAnswers.push_back(path);
+    } else {
+        dialogs.openAnswers.push_back(path);
+    }
 
     // A timer without delay fires each time the window handles its events.
     Clock::time_point lastPump;
@@ -104,7 +109,11 @@ WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests)
     const Clock::time_point start = Clock::now();
     lastPump = start;
     atEveryPump.start();
-    form->Button1->click();
+    if (folder) {
+        form->OpenFolder1->trigger();
+    } else {
+        form->Button1->click();
+    }
     scanning = false;
     if (requester.joinable()) {
         requester.join();

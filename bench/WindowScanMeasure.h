@@ -5,8 +5,9 @@
 
 namespace bench {
 
-// What a scan through the real main window costs: Open File clicked, the file dialog answered
-// with the container, and the count message closed at once.
+// What a scan through the real main window costs: Open File clicked (or Open Folder… chosen from
+// the list's menu), the dialog answered with the container (or folder), and the count message
+// closed at once.
 struct WindowScanFigures {
     double seconds = 0;           // from the click to the count message
     double longestGapMs = 0;      // the longest time the window went without handling events
@@ -22,6 +23,9 @@ struct WindowScanFigures {
 // is set), measuring the time between two rounds of event handling. With closeRequests, another
 // thread asks the window to close every 5 ms while the scan runs and the time to each answer
 // is measured; the requests end nothing, as the benchmark never runs the event loop itself.
-WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests);
+// With folder, path is a folder scanned through Open Folder…; close requests would end that scan,
+// so none are made then.
+WindowScanFigures MeasureWindowScan(const std::string& path, bool closeRequests,
+                                    bool folder = false);
 
 }  // namespace bench

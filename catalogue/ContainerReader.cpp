@@ -40,10 +40,14 @@ const std::string& CheckedBeforeOpening(const std::string& path);
 
 }  // namespace
 
+std::string UnscannableReason(platform::FileKind kind) {
+    const char* name = OddKindName(kind);
+    return name == nullptr ? std::string() : std::string("it is ") + name + ", not a regular file";
+}
+
 void RefuseUnscannableFile(const std::string& path, platform::FileKind kind) {
-    if (const char* name = OddKindName(kind)) {
-        throw platform::Error("Cannot scan file \"" + path + "\": it is " + name +
-                              ", not a regular file");
+    if (const std::string reason = UnscannableReason(kind); !reason.empty()) {
+        throw platform::Error("Cannot scan file \"" + path + "\": " + reason);
     }
 }
 

@@ -57,6 +57,10 @@ class ContainerReader {
     std::size_t overlap_ = 0;
 };
 
+// Why a file of this kind is not scanned, naming the kind (a named pipe, a device, a socket);
+// empty for a regular file, a directory or nothing at all.
+std::string UnscannableReason(platform::FileKind kind);
+
 // Throws the refusal of a file of this kind, which names the path and the kind (a named pipe, a
 // device, a socket), for anything but a regular file, a directory or nothing at all (which the
 // open reports itself).

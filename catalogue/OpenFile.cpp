@@ -1,73 +1,17 @@
 #include "catalogue/OpenFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <limits>
-#include <optional>
 #include <string>
 
 #include "catalogue/ContainerReader.h"
-#include "catalogue/ContainerWalk.h"
-#include "catalogue/RowName.h"
 #include "catalogue/ScanProgress.h"
+#include "catalogue/WindowPasses.h"
 #include "platform/files/Errors.h"
 #include "platform/files/FileRoutines.h"
 #include "platform/files/MessageBoxIcon.h"
 
 namespace catalogue {
 namespace {
-
-// Lists a stream in the catalogue and as a row.
-void Record(StreamCatalogue& catalogue, ScanHost& host, const std::string& fileName,
-            const FoundStream& stream) {
-    const std::int32_t index = catalogue.StreamCount();
-    // The counts are those of the list's rows, which the window can only count this far; the
-    // catalogue would need 32 GiB of memory before it came to this.
-    if (index == std::numeric_limits<std::int32_t>::max()) {
-        throw platform::Error("Cannot scan file \"" + catalogue.ContainerPath() + "\": it holds " +
-                              "more than " + std::to_string(index) + " streams");
-    }
-    catalogue.Add(stream.start, stream.end);
-    host.AddRow(RowName(fileName, index));
-}
-
-// Lists the container's streams in window passes, each with its progress steps and its two pump
-// points, while the reader reads ahead as far as the next pass needs. Each stream is recorded
-// whole, start and end together, so the catalogue is consistent at every pump point: every
-// listed row has both entries.
-void ListInWindowPasses(StreamCatalogue& catalogue, ScanHost& host, ContainerReader& reader,
-                        const ScanProgress& progress, const std::string& fileName) {
-    StreamFinder& finder = reader.Finder();
-    ContainerWalk walk(reader.Size());
-    // Tracks that run to the end of the container take the walk there before the streams and
-    // tracks that begin inside them are listed: those come in passes of their own.
-    while (!walk.Done() || finder.HoldsStreams()) {
-        if (walk.NextWindowEnd() > finder.Settled()) {
-            // The next pass needs bytes not read yet, maybe far ahead for a long stream: the
-            // window stays alive while they are read.
-            host.ProcessMessages();
-            reader.ReadBlock();
-            continue;
-        }
-        const std::int64_t windowStart = walk.Position();
-        host.SetProgressPosition(progress.At(windowStart));
-        walk.ReadWindow();
-        host.ProcessMessages();
-        host.SetProgressPosition(progress.At(walk.Position()));
-        const std::optional<FoundStream> stream = finder.TakeStreamBelow(walk.Position());
-        host.ProcessMessages();
-        if (!stream) {
-            if (!walk.MovePastEmptyWindow()) {
-                break;
-            }
-            continue;
-        }
-        Record(catalogue, host, fileName, *stream);
-        // A language track may begin before the window, inside a stream listed before it, and
-        // end before it too: the next pass then begins where this one did.
-        walk.MoveTo(std::max(windowStart, stream->end));
-    }
-}
 
 // What Open File does with the chosen path before it looks at the file; the status text has
 // been cleared already.
@@ -138,7 +82,8 @@ void ScanContainer(StreamCatalogue& catalogue, ScanHost& host, std::size_t readB
     host.SetProgressMin(ScanProgress::kMinimum);
     host.SetProgressMax(progress.Maximum());
     try {
-        ListInWindowPasses(catalogue, host, reader, progress, fileName);
+        ListInWindowPasses({catalogue, host, fileName, 0, progress, 0, reader.Size(), false},
+                           reader);
     } catch (...) {
         // A scan that fails part-way lists nothing, as one that fails before its first row:
         // the rows so far would stand for a file that could not be read.

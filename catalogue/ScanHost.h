@@ -7,8 +7,8 @@
 
 namespace catalogue {
 
-// What the Open File command needs from its window. The main window implements it over its
-// controls; the lister implements it without any window.
+// What the Open File and Open Folder commands need from their window. The main window implements it
+// over its controls; the lister implements it without any window.
 class ScanHost {
   public:
     virtual ~ScanHost() = default;
@@ -20,8 +20,13 @@ class ScanHost {
     virtual std::string DialogFileName() = 0;
 
     virtual void SetStatusText(const std::string& text) = 0;
+    // What shows when the pointer rests on the status text, until the next SetStatusText; empty
+    // for nothing.
+    virtual void SetStatusHint(const std::string& hint) = 0;
     virtual void ClearRows() = 0;
     virtual void AddRow(const std::string& text) = 0;
+    // Keeps the first count rows and removes those after them.
+    virtual void RemoveRowsFrom(std::int32_t count) = 0;
     virtual void Repaint() = 0;
 
     // The progress indicator. SetProgressMin and SetProgressMax throw
@@ -32,6 +37,9 @@ class ScanHost {
 
     // Handles every pending window event, then returns.
     virtual void ProcessMessages() = 0;
+    // True once the user has asked the program to end (at one of the pumps), which the scan of a
+    // folder answers by ending there.
+    virtual bool CloseRequested() = 0;
 
     // A modal message box with an OK button and the icon.
     // Returns when the user has closed it.

@@ -4,7 +4,6 @@
 
 #include "catalogue/RowName.h"
 #include "platform/files/Errors.h"
-#include "platform/files/FileRoutines.h"
 
 namespace cli {
 
@@ -36,24 +35,70 @@ bool ContainerScan::Ended() {
     return !waiting_;
 }
 
-ScannedRows::ScannedRows(const std::string& path)
-    : scan_(path), fileName_(platform::ExtractFileName(path)) {}
+ScannedRows::ScannedRows(ScanPaths paths) : paths_(std::move(paths)) {}
+
+bool ScannedRows::OpenNext() {
+    scan_.reset();
+    while (paths_.Next(item_)) {
+        if (item_.skipped) {
+            skipped_.push_back(SkippedLine(item_.path, *item_.skipped));
+            skippedAny_ = true;
+            continue;
+        }
+        try {
+            scan_.emplace(item_.path);
+        } catch (const platform::Error& error) {
+            if (!item_.inFolder) {
+                throw;
+            }
+            skipped_.push_back(SkippedLine(item_.path, FailureAfter(error, 0)));
+            skippedAny_ = true;
+            continue;
+        }
+        container_ = std::make_shared<const std::string>(item_.path);
+        return true;
+    }
+    return false;
+}
 
 bool ScannedRows::Next(convert::BatchRow& row) {
     if (ended_) {
         return false;
     }
     try {
-        if (const std::optional<catalogue::FoundStream> stream = scan_.Next()) {
-            row = {catalogue::RowName(fileName_, scan_.Taken() - 1), stream->start, stream->end};
-            return true;
+        if (!scan_ && !OpenNext()) {
+            ended_ = true;
+            return false;
         }
-        ended_ = scan_.Ended();
+        try {
+            if (const std::optional<catalogue::FoundStream> stream = scan_->Next()) {
+                row = {catalogue::RowName(item_.rowPrefix, scan_->Taken() - 1), stream->start,
+                       stream->end, container_};
+                return true;
+            }
+            if (scan_->Ended()) {
+                scan_.reset();
+            }
+        } catch (const platform::Error& error) {
+            if (!item_.inFolder) {
+                throw;
+            }
+            skipped_.push_back(SkippedLine(item_.path, FailureAfter(error, scan_->Taken())));
+            skippedAny_ = true;
+            scan_.reset();
+        }
     } catch (const platform::Error& error) {
         failure_ = error.what();
+        failedPath_ = item_.path;
         ended_ = true;
     }
     return false;
+}
+
+std::vector<std::string> ScannedRows::TakeSkipped() {
+    std::vector<std::string> lines;
+    lines.swap(skipped_);
+    return lines;
 }
 
 }  // namespace cli

@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalogue/ContainerReader.h"
+#include "cli/ScanPaths.h"
 #include "convert/BatchConversion.h"
 
 namespace cli {
@@ -41,22 +43,38 @@ class ContainerScan {
     std::int64_t taken_ = 0;
 };
 
-// The rows of a batch as a scan finds them, named as the player names its rows. A scan that
-// fails ends the rows there, and Failure() tells why, for the caller to report once the streams
-// found before have been converted.
+// The rows of a batch as a scan finds them, named as the player names its rows, from the
+// containers of several path arguments one after another (see ScanPaths): the rows of a file
+// found in a folder name the file as their container and its path below the folder. A file of a
+// folder that cannot be read, or that the walk passed over, ends none of the rows: it is kept
+// for TakeSkipped, for the caller to tell as it goes. A file argument that fails ends the rows
+// there, and Failure() tells why (FailedPath() names it), for the caller to report once the
+// streams found before have been converted.
 class ScannedRows final : public convert::BatchRowSource {
   public:
-    // Throws platform::Error when the container cannot be opened.
-    explicit ScannedRows(const std::string& path);
+    // The rows of the containers that paths name (see LookAtPaths).
+    explicit ScannedRows(ScanPaths paths);
     bool Next(convert::BatchRow& row) override;
     bool Ended() const override { return ended_; }
     const std::string& Failure() const { return failure_; }
+    const std::string& FailedPath() const { return failedPath_; }
+    // The lines that tell the files skipped since the last call (SkippedLine).
+    std::vector<std::string> TakeSkipped();
+    bool Skipped() const { return skippedAny_; }
 
   private:
-    ContainerScan scan_;
-    std::string fileName_;
+    // Opens the next container; false when none is left.
+    bool OpenNext();
+
+    ScanPaths paths_;
+    ScanPaths::Item item_;
+    std::optional<ContainerScan> scan_;
+    std::shared_ptr<const std::string> container_;
     bool ended_ = false;
     std::string failure_;
+    std::string failedPath_;
+    std::vector<std::string> skipped_;
+    bool skippedAny_ = false;
 };
 
 }  // namespace cli

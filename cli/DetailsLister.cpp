@@ -3,9 +3,9 @@
 #include "catalogue/RowName.h"
 #include "cli/ContainerScan.h"
 #include "cli/Printable.h"
+#include "cli/ScanPaths.h"
 #include "convert/StreamDetails.h"
 #include "platform/files/Errors.h"
-#include "platform/files/FileRoutines.h"
 
 namespace cli {
 
@@ -34,50 +34,88 @@ void WriteLine(std::ostream& err, const std::string& text) {
     err.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
+// Writes the line of each stream of the container at path, rows named after prefix, counting
+// them in found. Throws platform::Error when the container cannot be read.
+void ListContainerDetails(const std::string& path, const std::string& prefix, std::ostream& out,
+                          std::ostream& err, std::int64_t& found) {
+    ContainerScan scan(path);
+    const std::string rowPrefix = Printable(prefix);
+    while (!scan.Ended()) {
+        const std::optional<catalogue::FoundStream> stream = scan.Next();
+        if (!stream) {
+            continue;
+        }
+        ++found;
+        const std::string row = catalogue::RowName(rowPrefix, scan.Taken() - 1);
+        // From the file that the scan reads, open once for all the streams.
+        const convert::StreamDetails details =
+            convert::ReadStreamDetails(scan.File(), static_cast<std::uint64_t>(stream->start),
+                                       static_cast<std::uint64_t>(stream->end));
+        out << row << '\t' << stream->start << '\t' << stream->end << '\t';
+        if (details.parsed) {
+            out << details.codecName << '\t' << details.channels << '\t' << details.sampleRate
+                << '\t';
+            if (details.samples) {
+                out << *details.samples;
+            } else {
+                out << '-';
+            }
+            out << '\t' << LoopColumns(details);
+            if (details.loop == convert::StreamDetails::LoopState::Ignored) {
+                WriteLine(err,
+                          "kestrin-scan: " + row + ": loop points ignored: " + details.loopReason);
+            }
+        } else {
+            out << "-\t-\t-\t-\t-\t-";
+            // One write for the line: standard error is unbuffered, and a container of a
+            // million damaged streams must not cost a million calls per piece of it.
+            WriteLine(err, "kestrin-scan: " + row + ": header not readable: " + details.reason);
+        }
+        out << '\t' << details.languageName << '\n';
+    }
+}
+
 }  // namespace
 
 int ListDetails(const std::string& path, std::ostream& out, std::ostream& err) {
+    return ListDetails(std::vector<std::string>{path}, out, err);
+}
+
+int ListDetails(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
+    std::string current;
+    bool skipped = false;
+    std::optional<ScanPaths> containers = LookAtPaths(paths, err);
+    if (!containers) {
+        return 1;
+    }
     try {
-        ContainerScan scan(path);
-        const std::string fileName = Printable(platform::ExtractFileName(path));
-        while (!scan.Ended()) {
-            const std::optional<catalogue::FoundStream> stream = scan.Next();
-            if (!stream) {
+        ScanPaths::Item item;
+        while (containers->Next(item)) {
+            current = item.path;
+            if (item.skipped) {
+                out.flush();
+                WriteLine(err, SkippedLine(item.path, *item.skipped));
+                skipped = true;
                 continue;
             }
-            const std::string row = catalogue::RowName(fileName, scan.Taken() - 1);
-            // From the file that the scan reads, open once for all the streams.
-            const convert::StreamDetails details =
-                convert::ReadStreamDetails(scan.File(), static_cast<std::uint64_t>(stream->start),
-                                           static_cast<std::uint64_t>(stream->end));
-            out << row << '\t' << stream->start << '\t' << stream->end << '\t';
-            if (details.parsed) {
-                out << details.codecName << '\t' << details.channels << '\t' << details.sampleRate
-                    << '\t';
-                if (details.samples) {
-                    out << *details.samples;
-                } else {
-                    out << '-';
+            std::int64_t found = 0;
+            try {
+                ListContainerDetails(item.path, item.rowPrefix, out, err, found);
+            } catch (const platform::Error& error) {
+                if (!item.inFolder) {
+                    throw;
                 }
-                out << '\t' << LoopColumns(details);
-                if (details.loop == convert::StreamDetails::LoopState::Ignored) {
-                    WriteLine(err, "kestrin-scan: " + row +
-                                       ": loop points ignored: " + details.loopReason);
-                }
-            } else {
-                out << "-\t-\t-\t-\t-\t-";
-                // One write for the line: standard error is unbuffered, and a container of a
-                // million damaged streams must not cost a million calls per piece of it.
-                WriteLine(err, "kestrin-scan: " + row + ": header not readable: " + details.reason);
+                out.flush();
+                WriteLine(err, SkippedLine(item.path, FailureAfter(error, found)));
+                skipped = true;
             }
-            out << '\t' << details.languageName << '\n';
         }
     } catch (const platform::Error& error) {
         out.flush();
-        err << ContainerFailureLine(path, error.what()) << '\n';
+        err << ContainerFailureLine(current, error.what()) << '\n';
         return 1;
     }
-    return 0;
+    return skipped ? 1 : 0;
 }
 
 }  // namespace cli

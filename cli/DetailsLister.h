@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -19,5 +20,10 @@ namespace cli {
 // Returns 1 after writing the failure's line (ContainerFailureLine) to err when the container
 // cannot be read, else 0.
 int ListDetails(const std::string& path, std::ostream& out, std::ostream& err);
+
+// The same for each path in turn, a file or a folder, as ListStreams lists several (rows of a
+// folder's files named after their paths below it, skipped files told and the result 1), without
+// a count line.
+int ListDetails(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err);
 
 }  // namespace cli

@@ -4,7 +4,10 @@
 // stream as it is found ("<row name>\t<start>\t<end>", offsets in decimal), then
 // "Founded *.asf: N". A file of any size, in memory that does not grow with it or with its
 // streams. A failure prints its text to standard error and exits with 1 (the lines printed
-// before it stay, without the count); a wrong command line exits with 2.
+// before it stay, without the count); a wrong command line exits with 2. Several files and
+// folders may be named: a folder's files are listed with their paths below it, files inside it
+// that cannot be read are told as skipped (and make the exit status 1), and the count covers
+// all.
 //
 // --details, --extract and --wav or --flac (see ScanUsage) list what each stream's header says,
 // write each stream to a file of its own, or convert each with the converter beside this
@@ -52,17 +55,17 @@ int Run(const cli::ScanOptions& options) {
             std::cout << "kestrin-scan " KESTRIN_VERSION "\n";
             return 0;
         case cli::ScanAction::List:
-            return cli::ListStreams(options.file, std::cout, std::cerr);
+            return cli::ListStreams(options.files, std::cout, std::cerr);
         case cli::ScanAction::Details:
-            return cli::ListDetails(options.file, std::cout, std::cerr);
+            return cli::ListDetails(options.files, std::cout, std::cerr);
         case cli::ScanAction::Extract:
             platform::CatchStopSignals();
-            return cli::ExtractStreams(options.file, options.folder, options.overwrite, std::cerr,
+            return cli::ExtractStreams(options.files, options.folder, options.overwrite, std::cerr,
                                        StopRequested);
         case cli::ScanAction::Wav: {
             platform::CatchStopSignals();
             cli::WavRequest request;
-            request.file = options.file;
+            request.files = options.files;
             request.folder = options.folder;
             request.converterPath = platform::ProgramDirectory() + convert::kConverterName;
             request.temporaryParent = TemporaryParent();

@@ -8,8 +8,8 @@
 #include "catalogue/RowName.h"
 #include "cli/ContainerScan.h"
 #include "cli/Printable.h"
+#include "cli/ScanPaths.h"
 #include "platform/files/Errors.h"
-#include "platform/files/FileRoutines.h"
 
 namespace cli {
 namespace {
@@ -41,26 +41,62 @@ std::int64_t ForEachStream(
 }
 
 int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
+    return ListStreams(std::vector<std::string>{path}, out, err);
+}
+
+int ListStreams(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
     std::string lines;
     const auto writeLines = [&] {
         out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
         lines.clear();
     };
+    // What a failure names: the argument, or the file being scanned.
+    std::string current;
+    bool skipped = false;
+    std::optional<ScanPaths> containers = LookAtPaths(paths, err);
+    if (!containers) {
+        return 1;
+    }
     try {
-        // Only the file name needs escaping: the row's number and ".asf" are printable.
-        const std::string fileName = Printable(platform::ExtractFileName(path));
-        const std::int64_t count =
-            ForEachStream(path, [&](std::int64_t index, std::int64_t start, std::int64_t end) {
-                catalogue::AppendRowName(lines, fileName, index);
-                lines += '\t';
-                AppendNumber(lines, start);
-                lines += '\t';
-                AppendNumber(lines, end);
-                lines += '\n';
-                if (lines.size() >= kOutputPieceBytes) {
-                    writeLines();
+        ScanPaths::Item item;
+        std::int64_t count = 0;
+        while (containers->Next(item)) {
+            current = item.path;
+            if (item.skipped) {
+                writeLines();
+                out.flush();
+                err << SkippedLine(item.path, *item.skipped) << '\n';
+                skipped = true;
+                continue;
+            }
+            // Only the file's name needs escaping: the row's number and ".asf" are printable.
+            const std::string prefix = Printable(item.rowPrefix);
+            std::int64_t found = 0;
+            try {
+                ForEachStream(item.path,
+                              [&](std::int64_t index, std::int64_t start, std::int64_t end) {
+                                  catalogue::AppendRowName(lines, prefix, index);
+                                  lines += '\t';
+                                  AppendNumber(lines, start);
+                                  lines += '\t';
+                                  AppendNumber(lines, end);
+                                  lines += '\n';
+                                  ++found;
+                                  if (lines.size() >= kOutputPieceBytes) {
+                                      writeLines();
+                                  }
+                              });
+            } catch (const platform::Error& error) {
+                if (!item.inFolder) {
+                    throw;
                 }
-            });
+                writeLines();
+                out.flush();
+                err << SkippedLine(item.path, FailureAfter(error, found)) << '\n';
+                skipped = true;
+            }
+            count += found;
+        }
         writeLines();
         out << "Founded *.asf: " << count << '\n';
     } catch (const platform::Error& error) {
@@ -68,10 +104,10 @@ int ListStreams(const std::string& path, std::ostream& out, std::ostream& err) {
         // that the list is not complete.
         writeLines();
         out.flush();
-        err << ContainerFailureLine(path, error.what()) << '\n';
+        err << ContainerFailureLine(current, error.what()) << '\n';
         return 1;
     }
-    return 0;
+    return skipped ? 1 : 0;
 }
 
 }  // namespace cli

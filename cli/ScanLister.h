@@ -13,6 +13,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -25,6 +26,14 @@ namespace cli {
 // container's name, to err and returns 1 (the lines written before it stay, without the count);
 // returns 0 otherwise.
 int ListStreams(const std::string& path, std::ostream& out, std::ostream& err);
+
+// The same for each path in turn, a file or a folder (see ScanPaths): the rows of a folder's files
+// are named after their paths below it, and the last line counts the rows of all. A file or folder
+// inside a folder that cannot be read is told on err ("kestrin-scan: skipped <path>: <reason>",
+// SkippedLine) and the listing goes on; the result is then 1, once every row is listed. A path
+// argument that names nothing, or a file argument that cannot be read, fails as the one path
+// does: its line on err, no count, and 1.
+int ListStreams(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err);
 
 // Scans the container at path with the player's own reading and finding of streams and calls
 // visit for each stream as it is found, with its index (0 for the first) and its offsets.

@@ -118,9 +118,9 @@ ParsedScanOptions ParseScanOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "--help") {
-            return {ScanOptions{ScanAction::Help, "", "", 0, false, {}}, ""};
+            return {ScanOptions{ScanAction::Help, {}, "", 0, false, {}}, ""};
         } else if (argument == "--version") {
-            return {ScanOptions{ScanAction::Version, "", "", 0, false, {}}, ""};
+            return {ScanOptions{ScanAction::Version, {}, "", 0, false, {}}, ""};
         } else if (argument == "--details") {
             if (std::string error = setAction(ScanAction::Details, argument); !error.empty()) {
                 return Wrong(error);
@@ -192,24 +192,29 @@ ParsedScanOptions ParseScanOptions(const std::vector<std::string>& arguments) {
     if (std::string error = ApplyLoopFlags(loopFlags, options.exportOptions); !error.empty()) {
         return Wrong(error);
     }
-    if (files.size() != 1) {
-        return Wrong(files.empty() ? "no FILE given" : "more than one FILE given");
+    if (files.empty()) {
+        return Wrong("no FILE given");
     }
-    options.file = files.front();
+    options.files = std::move(files);
     return {options, ""};
 }
 
 const char* ScanUsage() {
-    return "usage: kestrin-scan FILE\n"
-           "       kestrin-scan --details FILE\n"
-           "       kestrin-scan --extract DIR [--overwrite] FILE\n"
-           "       kestrin-scan --wav DIR [-j N] [--overwrite] [LOOP OPTIONS] FILE\n"
+    return "usage: kestrin-scan FILE...\n"
+           "       kestrin-scan --details FILE...\n"
+           "       kestrin-scan --extract DIR [--overwrite] FILE...\n"
+           "       kestrin-scan --wav DIR [-j N] [--overwrite] [LOOP OPTIONS] FILE...\n"
            "       kestrin-scan --flac DIR [--flac-level N] [-j N] [--overwrite] [LOOP OPTIONS]\n"
-           "                    FILE\n"
+           "                    FILE...\n"
            "       kestrin-scan --help\n"
            "       kestrin-scan --version\n"
-           "Lists the streams in FILE, the audio of movies in every language included: row\n"
-           "name, start and end offset, tab-separated, then \"Founded *.asf: N\".\n"
+           "Lists the streams in each FILE, the audio of movies in every language included:\n"
+           "row name, start and end offset, tab-separated, then \"Founded *.asf: N\" for all.\n"
+           "A FILE that is a folder stands for every regular file in it and below it, in the\n"
+           "order of their paths byte by byte (a folder's files before its subfolders), rows\n"
+           "named after the path below the folder; links to folders are not followed. A file\n"
+           "in it that cannot be read is told on standard error as \"kestrin-scan: skipped\n"
+           "<path>: <reason>\" and makes the exit status 1. DIR keeps the subfolders.\n"
            "  --details      one line per stream: row name, start, end, codec, channels,\n"
            "                 sample rate, samples, loop (\"<start>-<end>\" in samples, the end\n"
            "                 being the first sample after it, or \"none\" or \"ignored\"), the\n"

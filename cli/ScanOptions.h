@@ -9,20 +9,21 @@
 namespace cli {
 
 // What kestrin-scan is asked to do.
+// FILE... stands for one or more files and folders.
 enum class ScanAction {
-    List,     // kestrin-scan FILE
-    Details,  // kestrin-scan --details FILE
-    Extract,  // kestrin-scan --extract DIR [--overwrite] FILE
-    Wav,      // kestrin-scan --wav DIR [-j N] [--overwrite] FILE, or --flac DIR the same
+    List,     // kestrin-scan FILE...
+    Details,  // kestrin-scan --details FILE...
+    Extract,  // kestrin-scan --extract DIR [--overwrite] FILE...
+    Wav,      // kestrin-scan --wav DIR [-j N] [--overwrite] FILE..., or --flac DIR the same
     Help,     // kestrin-scan --help
     Version,  // kestrin-scan --version
 };
 
 struct ScanOptions {
     ScanAction action = ScanAction::List;
-    std::string file;
-    std::string folder;  // Extract and Wav
-    unsigned jobs = 0;   // Wav: converters at once; 0 for the default (the processors)
+    std::vector<std::string> files;  // files and folders, in the order given
+    std::string folder;              // Extract and Wav
+    unsigned jobs = 0;               // Wav: converters at once; 0 for the default (the processors)
     bool overwrite = false;
     // Wav: the outputs' format (FLAC with --flac and its level) and the converter's options.
     convert::ExportOptions exportOptions{};
@@ -34,8 +35,9 @@ struct ParsedScanOptions {
     std::string error;
 };
 
-// Parses the arguments after the program's name. Options may come in any order before FILE;
-// "--" ends them, so that a FILE that begins with '-' can be named. At most one of --details,
+// Parses the arguments after the program's name. Options may come in any order among the FILEs
+// (one at least: files or folders); "--" ends them, so that a FILE that begins with '-' can be
+// named. At most one of --details,
 // --extract, --wav and --flac; -j only with --wav or --flac, --overwrite only with --extract,
 // --wav or --flac, --flac-level only with --flac; N is a whole number from 1 to kMostJobs,
 // given as "-j N" or "-jN". The loop options (--loops N, --fade S, --fade-delay S, --ending,

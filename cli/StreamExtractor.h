@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -20,6 +21,15 @@ namespace cli {
 // Printable makes them. Returns 1 when the container cannot be read, the folder cannot be
 // written or a stream could not be written, else 0.
 int ExtractStreams(const std::string& path, const std::string& folder, bool overwrite,
+                   std::ostream& err, const std::function<bool()>& stop);
+
+// The same for each path in turn, a file or a folder (see ScanPaths): the streams of a folder's
+// files go into the same subfolders of folder as the files lie in below it, made as needed and
+// never through a symbolic link ("sub/music.big" gives <folder>/sub/music.big1.asf). A file or
+// folder inside a folder that cannot be read is told ("kestrin-scan: skipped <path>: <reason>")
+// and the result is 1; a path argument that names nothing, or a file argument that cannot be
+// read, ends the run as the one path does.
+int ExtractStreams(const std::vector<std::string>& paths, const std::string& folder, bool overwrite,
                    std::ostream& err, const std::function<bool()>& stop);
 
 }  // namespace cli

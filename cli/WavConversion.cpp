@@ -8,6 +8,7 @@
 #include "cli/ContainerScan.h"
 #include "cli/OutputFolder.h"
 #include "cli/Printable.h"
+#include "cli/ScanPaths.h"
 #include "convert/BatchConversion.h"
 #include "convert/StreamDetails.h"
 #include "platform/files/Errors.h"
@@ -141,16 +142,19 @@ int ConvertToWav(const WavRequest& request, std::ostream& err, ProgressForm form
             << '\n';
         return 1;
     }
+    std::optional<ScanPaths> paths = LookAtPaths(request.files, err);
+    if (!paths) {
+        return 1;
+    }
     try {
         // The rows come from the scan as it finds them: the first converter starts as soon as
         // the first stream is found, and no row is kept once it is told.
-        auto rows = std::make_unique<ScannedRows>(request.file);
-        const ScannedRows& scan = *rows;
+        auto rows = std::make_unique<ScannedRows>(std::move(*paths));
+        ScannedRows& scan = *rows;
         if (!PreparedOutputFolder(request.folder, err)) {
             return 1;
         }
         convert::BatchSettings settings;
-        settings.containerPath = request.file;
         settings.outputFolder = request.folder;
         settings.converterPath = request.converterPath;
         settings.temporaryParent = request.temporaryParent;
@@ -165,18 +169,22 @@ int ConvertToWav(const WavRequest& request, std::ostream& err, ProgressForm form
                 batch.Cancel();
             }
             more = batch.Step(kStepWait);
+            for (const std::string& line : scan.TakeSkipped()) {
+                failures.Add(line);
+                err << (form == ProgressForm::Bar ? "\r\x1b[K" : "") << line << '\n';
+            }
             Report(batch, err, form, failures);
         }
         const convert::BatchProgress progress = batch.Progress();
         Summarize(progress, request.folder, failures, err, form);
         // A scan that broke off: the streams found before it are converted, and then it is told.
         if (!scan.Failure().empty()) {
-            err << ContainerFailureLine(request.file, scan.Failure()) << '\n';
+            err << ContainerFailureLine(scan.FailedPath(), scan.Failure()) << '\n';
             return 1;
         }
-        return progress.failed > 0 ? 1 : 0;
+        return progress.failed > 0 || scan.Skipped() ? 1 : 0;
     } catch (const platform::Error& error) {
-        err << ContainerFailureLine(request.file, error.what()) << '\n';
+        err << "kestrin-scan: " << Printable(error.what()) << '\n';
         return 1;
     }
 }

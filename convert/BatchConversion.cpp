@@ -8,6 +8,7 @@
 #include "convert/ConverterFailure.h"
 #include "convert/ConverterLaunch.h"
 #include "platform/files/Errors.h"
+#include "platform/files/FolderTree.h"
 #include "platform/files/Leftovers.h"
 #include "platform/system/ParameterText.h"
 #include "platform/system/ThisProcess.h"
@@ -101,7 +102,8 @@ std::vector<std::size_t> ExistingOutputs(const std::string& folder,
                                          const std::string& extension) {
     std::vector<std::size_t> existing;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (platform::FileVersionOf(BatchOutputPath(folder, rows[i], extension))) {
+        if (platform::IsPlaceInside(rows[i].name + extension) &&
+            platform::FileVersionOf(BatchOutputPath(folder, rows[i], extension))) {
             existing.push_back(i);
         }
     }
@@ -115,8 +117,11 @@ BatchConversion::BatchConversion(BatchSettings settings, std::unique_ptr<BatchRo
     : settings_(std::move(settings)),
       source_(std::move(source)),
       listed_(source_ == nullptr),
-      copier_(settings_.containerPath),
       started_(Clock::now()) {
+    if (!settings_.containerPath.empty()) {
+        copier_ = std::make_unique<StreamCopier>(settings_.containerPath);
+        copierPath_ = settings_.containerPath;
+    }
     if (listed_) {
         source_ = std::make_unique<RowList>(settings_.rows);
         results_.resize(settings_.rows.size());
@@ -238,6 +243,13 @@ std::unique_ptr<BatchConversion::Run> BatchConversion::TakeRow() {
     const std::size_t index = taken_++;
     const std::string output =
         BatchOutputPath(settings_.outputFolder, row, OutputExtension(settings_.exportOptions));
+    // Before the output is looked at: a name that leads out of the folder is never used.
+    try {
+        PrepareFolderOf(row, output);
+    } catch (const platform::Error& error) {
+        Settle(index, row, output, {RowOutcome::Failed, error.what()});
+        return nullptr;
+    }
     // Looked at when the row's turn comes, so that a file that appeared since the batch began
     // is skipped as well.
     if (settings_.existing == ExistingOutputChoice::SkipExisting &&
@@ -251,12 +263,35 @@ std::unique_ptr<BatchConversion::Run> BatchConversion::TakeRow() {
     run->output = output;
     run->input = temporaryFolder_ + std::to_string(index + 1) + ".asf";
     try {
-        run->copy = copier_.Begin(run->row.start, run->row.end, run->input);
+        run->copy = CopierFor(run->row).Begin(run->row.start, run->row.end, run->input);
     } catch (const platform::Error& error) {
         Settle(*run, {RowOutcome::Failed, error.what()});
         return nullptr;
     }
     return run;
+}
+
+StreamCopier& BatchConversion::CopierFor(const BatchRow& row) {
+    const std::string& path = row.container ? *row.container : settings_.containerPath;
+    // Rows come file after file: the copier changes only when the file does. No copy of the
+    // copier before is under way then (the prepared run's copy is complete or gone).
+    if (!copier_ || path != copierPath_) {
+        copier_.reset();
+        copierPath_ = path;
+        copier_ = std::make_unique<StreamCopier>(path);
+    }
+    return *copier_;
+}
+
+void BatchConversion::PrepareFolderOf(const BatchRow& row, const std::string& output) {
+    platform::MakeFoldersInside(settings_.outputFolder,
+                                row.name + OutputExtension(settings_.exportOptions),
+                                kSharedFolderMode);
+    const std::string folder = platform::ExtractFilePath(output);
+    if (folder != platform::WithTrailingSlash(settings_.outputFolder) &&
+        subfolders_.insert(folder).second) {
+        platform::RemoveLeftovers(folder, kOwnOutputPrefix);
+    }
 }
 
 bool BatchConversion::CopyStream(Run& run, Clock::time_point deadline) {
@@ -338,9 +373,15 @@ bool BatchConversion::Advance(Clock::time_point deadline) {
     if (!ended.empty() && runs_.empty() && killedOutright_) {
         // A converter killed outright could not remove its temporary file beside the output;
         // now that none of ours runs, whatever is left unlocked there belongs to no converter.
-        const platform::FileHandle folder = platform::OpenFolder(settings_.outputFolder);
-        if (folder.Get() >= 0) {
-            sx::RemoveStaleTemporaryFiles(folder.Get());
+        const auto removeStale = [](const std::string& path) {
+            const platform::FileHandle folder = platform::OpenFolder(path);
+            if (folder.Get() >= 0) {
+                sx::RemoveStaleTemporaryFiles(folder.Get());
+            }
+        };
+        removeStale(settings_.outputFolder);
+        for (const std::string& subfolder : subfolders_) {
+            removeStale(subfolder);
         }
     }
     return !ended.empty();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,16 @@
 
 namespace convert {
 
-// One stream of the container to convert: its row name, which names the output, and its bytes.
+// One stream to convert: its row name, which names the output, and its bytes. The name of a
+// row of a folder's file holds the file's path below the folder ("sub/music.big1.asf"), and its
+// output goes into the same subfolders of the output folder.
 struct BatchRow {
     std::string name;
     std::int64_t start = 0;
     std::int64_t end = 0;
+    // The file that holds the stream, shared by the rows of one file; none for the settings'
+    // containerPath.
+    std::shared_ptr<const std::string> container = nullptr;
 };
 
 // Where a batch takes its rows from, one at a time as it has room for them, so that the rows need
@@ -46,6 +52,7 @@ enum class ExistingOutputChoice {
 inline constexpr const char* kOutputExtension = ".wav";
 
 struct BatchSettings {
+    // The container of the rows that name none of their own; may be empty when every row does.
     std::string containerPath;
     // The rows, when they are known beforehand (the window's list). A batch made with a
     // BatchRowSource takes its rows from that instead.
@@ -66,12 +73,14 @@ struct BatchSettings {
 // The number of processors this process may run on, at least 1: the default bound of a batch.
 unsigned DefaultParallelRuns();
 
-// The output of row in folder: <folder>/<row name><extension>.
+// The output of row in folder: <folder>/<row name><extension>. A row name that is no place inside
+// the folder (platform::IsPlaceInside: "..", an absolute path) fails its row instead of being
+// written.
 std::string BatchOutputPath(const std::string& folder, const BatchRow& row,
                             const std::string& extension = kOutputExtension);
 
 // The indices of the rows whose output exists already, for the one question to the user
-// before a batch starts.
+// before a batch starts; rows whose names lead out of the folder are not looked at.
 std::vector<std::size_t> ExistingOutputs(const std::string& folder,
                                          const std::vector<BatchRow>& rows,
                                          const std::string& extension = kOutputExtension);
@@ -127,6 +136,11 @@ struct BatchProgress {
 // little in each step, and a batch from a source keeps nothing of a row once it has handed out
 // its outcome. The temporary folder holds the copies of at most parallelRuns + 1 streams.
 //
+// The streams of several files (rows that name their containers) are copied from one open file
+// at a time, the next opened when a row of another comes; a file that cannot be opened fails its
+// rows. An output in subfolders gets them made when its row comes, never through a symbolic link
+// (platform::MakeFoldersInside), so that nothing is written outside the output folder.
+//
 // Each converter writes a new empty file that the batch makes for it beside the output (the
 // batch's own, named after this process), and only once the converter has written it and ended
 // well does the batch move it onto the output's name: without overwriting, a file that appeared
@@ -137,10 +151,10 @@ struct BatchProgress {
 // batch's own files and folders that a batch killed outright left behind.
 class BatchConversion {
   public:
-    // A batch of settings.rows, whose results it keeps (Results()). Opens the container, creates
-    // the output folder when missing and makes the batch's own temporary folder, a new one under
-    // temporaryParent. Throws platform::FolderCreateError or platform::FileOpenError; no
-    // converter has run then.
+    // A batch of settings.rows, whose results it keeps (Results()). Opens the container (when
+    // settings name one), creates the output folder when missing and makes the batch's own
+    // temporary folder, a new one under temporaryParent. Throws platform::FolderCreateError or
+    // platform::FileOpenError; no converter has run then.
     explicit BatchConversion(BatchSettings settings);
     // A batch of the rows that source gives, as it gives them; settings.rows is not looked at.
     // Nothing of a row is kept once TakeSettled has handed out its outcome. Throws as above.
@@ -179,6 +193,12 @@ class BatchConversion {
   private:
     struct Run;
 
+    // The copier of the row's container, opened when another file's row comes; throws
+    // platform::FileOpenError.
+    StreamCopier& CopierFor(const BatchRow& row);
+    // Makes the subfolders of the output's path inside the output folder, and removes there what
+    // killed batches left, the first time; throws as platform::MakeFoldersInside does.
+    void PrepareFolderOf(const BatchRow& row, const std::string& output);
     // Takes rows, copies their streams and starts converters until every place is taken and the
     // next run is ready, the source has no row ready, or the deadline has passed.
     void Fill(std::chrono::steady_clock::time_point deadline);
@@ -208,7 +228,11 @@ class BatchConversion {
     std::unique_ptr<BatchRowSource> source_;
     bool listed_;  // the rows are settings_.rows, and their results are kept
     std::vector<RowResult> results_;
-    StreamCopier copier_;
+    // The open container that streams are copied from, and its path.
+    std::unique_ptr<StreamCopier> copier_;
+    std::string copierPath_;
+    // The output folder's subfolders that rows have been written into.
+    std::set<std::string> subfolders_;
     std::vector<SettledRow> settled_;  // rows not yet taken by TakeSettled
     std::string temporaryFolder_;      // ends in '/'
     std::vector<std::unique_ptr<Run>> runs_;

@@ -10,6 +10,7 @@
 #include "convert/StreamDetails.h"
 #include "convert/WorkingFolders.h"
 #include "platform/files/FileRoutines.h"
+#include "platform/files/FolderTree.h"
 #include "platform/files/MessageBoxIcon.h"
 #include "platform/system/Sound.h"
 #include "sx/Loop.h"
@@ -19,6 +20,8 @@ namespace convert {
 namespace {
 
 constexpr const char* kGaveUpText = "sx.exe did not finish within 10 seconds";
+// Subfolders of the output folder are made as the output folder is (see WorkingFolders).
+constexpr unsigned kOutputSubfolderMode = 0777;
 
 // Shows the busy pointer for as long as it lives.
 class BusyPointer {
@@ -171,6 +174,8 @@ void ConvertStream(const catalogue::StreamCatalogue& catalogue, CommandHost& hos
     const std::string outputPath = folders.output + row + ".wav";
     MakeTemporaryFolder(folders);
     MakeOutputFolder(folders);
+    // A row of a folder's file is written under the file's own folder path.
+    platform::MakeFoldersInside(folders.output, row + ".wav", kOutputSubfolderMode);
     std::unique_ptr<platform::ChildProcess> converter;
     // An older file of the output's name may still be there when the converter fails.
     std::optional<platform::FileVersion> older;

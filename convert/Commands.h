@@ -58,12 +58,13 @@ class Playback {
 };
 
 // Converts the selected stream into "<row text>.wav" in the output folder (beside the program
-// where it may write there): extracts it to toconvert.asf in the temporary folder, starts the
-// converter and waits for it to end (handling window events, with the busy pointer). Then says
-// where the file was saved when the converter succeeded and the file is there; otherwise reports
-// the row and the reason (as for PlayStream) in a failure box. Does
-// not stop the sound. Does nothing at all when no row is selected; failures before the
-// converter starts as for PlayStream.
+// where it may write there; a row of a folder's file, "sub/music.big1.asf", under the same
+// subfolders, made as needed, never through a symbolic link): extracts it to toconvert.asf in the
+// temporary folder, starts the converter and waits for it to end (handling window events, with the
+// busy pointer). Then says where the file was saved when the converter succeeded and the file is
+// there; otherwise reports the row and the reason (as for PlayStream) in a failure box. Does not
+// stop the sound. Does nothing at all when no row is selected; failures before the converter
+// starts as for PlayStream.
 void ConvertStream(const catalogue::StreamCatalogue& catalogue, CommandHost& host);
 
 }  // namespace convert

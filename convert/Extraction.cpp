@@ -40,10 +40,11 @@ void ExtractStream(const catalogue::StreamCatalogue& catalogue, std::int32_t ind
     const std::int64_t start = catalogue.StreamStarts()[entry];
     const std::int64_t end = catalogue.StreamEnds()[entry];
 
-    const platform::FileHandle container = platform::OpenForReading(catalogue.ContainerPath());
+    // The file of the row: the container, or one of the folder's files.
+    const std::string path = catalogue.ContainerPathOf(index);
+    const platform::FileHandle container = platform::OpenForReading(path);
     std::vector<std::uint8_t> buffer(platform::kCopyBufferBytes);
-    platform::RangeCopy copy(container, start, end, buffer, nullptr,
-                             platform::ReadLimitFor(catalogue.ContainerPath()),
+    platform::RangeCopy copy(container, start, end, buffer, nullptr, platform::ReadLimitFor(path),
                              platform::WriteLimitFor(target));
     const bool data = copy.ReadPiece();
 

@@ -7,8 +7,9 @@
 
 namespace convert {
 
-// Copies stream index of the catalogue, unchanged, from the container into target: the bytes
-// from StreamStarts()[index] up to, not including, StreamEnds()[index]. Only that range is read
+// Copies stream index of the catalogue, unchanged, from its container (ContainerPathOf(index): the
+// container, or the file of a folder that holds it) into target: the bytes from
+// StreamStarts()[index] up to, not including, StreamEnds()[index]. Only that range is read
 // from the container, which is read afresh on every call, piece by piece: the stream is never held
 // in memory whole, and where the container has holes (a sparse file), the target gets holes too.
 //

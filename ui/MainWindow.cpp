@@ -1,7 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "catalogue/OpenFile.h"
-#include "catalogue/RowName.h"
+#include "catalogue/OpenFolder.h"
 #include "convert/BatchConversion.h"
 #include "convert/Commands.h"
 #include "convert/ConverterLaunch.h"
@@ -41,7 +41,7 @@ std::string Shown(std::string lines) {
 }
 
 std::string RowNameOf(std::int32_t index) {
-    return catalogue::RowName(platform::ExtractFileName(streamCatalogue.ContainerPath()), index);
+    return streamCatalogue.RowText(index);
 }
 
 // What the play and convert commands work on: the selected row of the list.
@@ -101,13 +101,18 @@ TForm1::TForm1() {
     // Row i stands for entry i of the catalogue and is named by the scan's rule.
     ListBox1->SetRowText(RowNameOf);
     ListBox1->SetRowHint([this](std::int32_t index) { return RowHint(index); });
-    // A list emptied for a new scan describes other streams.
+    // A list emptied for a new scan describes other streams, and so do rows that come after
+    // the rows of a file that were taken back.
     connect(ListBox1->model(), &QAbstractItemModel::modelReset, this,
+            [this] { descriptions_.Forget(); });
+    connect(ListBox1->model(), &QAbstractItemModel::rowsRemoved, this,
             [this] { descriptions_.Forget(); });
     StatusBar1 = Make<platform::TStatusBar>(this, "StatusBar1", 0, 188, 314, 22);
     OpenDialog1 = std::make_unique<platform::TOpenDialog>(this);
     RzSelectFolderDialog1 = std::make_unique<platform::TSelectFolderDialog>(this);
     RzSelectFolderDialog1->SetCaption("Convert to Folder");
+    RzSelectFolderDialog2 = std::make_unique<platform::TSelectFolderDialog>(this);
+    RzSelectFolderDialog2->SetCaption("Open Folder");
     Button2 = MakeButton(this, "Button2", 72, "Stop");
     Button3 = MakeButton(this, "Button3", 40, "Play");
     Button5 = MakeButton(this, "Button5", 104, "Convert to Wav");
@@ -121,6 +126,7 @@ TForm1::TForm1() {
     RepeatLoop1 = PopupMenu1->AddItem("RepeatLoop1", "Repeat Loop");
     RepeatLoop1->SetAutoCheck(true);
     ConverttoWav1 = PopupMenu1->AddItem("ConverttoWav1", "Convert to Wav");
+    OpenFolder1 = PopupMenu1->AddItem("OpenFolder1", "Open Folder…");
     ConvertSelectedtoFolder1 =
         PopupMenu1->AddItem("ConvertSelectedtoFolder1", "Convert Selected to Folder…");
     ConvertAlltoFolder1 = PopupMenu1->AddItem("ConvertAlltoFolder1", "Convert All to Folder…");
@@ -151,6 +157,7 @@ TForm1::TForm1() {
     Play1->onClick = [this] { Play1Click(); };
     RepeatLoop1->onClick = [this] { RepeatLoop1Click(); };
     ConverttoWav1->onClick = [this] { ConverttoWav1Click(); };
+    OpenFolder1->onClick = [this] { OpenFolder1Click(); };
     ConvertSelectedtoFolder1->onClick = [this] { ConvertSelectedtoFolder1Click(); };
     ConvertAlltoFolder1->onClick = [this] { ConvertAlltoFolder1Click(); };
     ExportOptions1->onClick = [this] { ExportOptions1Click(); };
@@ -235,6 +242,7 @@ void TForm1::PopupMenu1Popup() {
     const bool listSettled = !streamCatalogue.ScanRunning() && !FolderConversionRunning();
     Play1->SetEnabled(rowSelected);
     ConverttoWav1->SetEnabled(rowSelected);
+    OpenFolder1->SetEnabled(listSettled);
     ConvertSelectedtoFolder1->SetEnabled(rowSelected && listSettled);
     ConvertAlltoFolder1->SetEnabled(ListBox1->Count() > 0 && listSettled);
     StreamDetails1->SetEnabled(rowSelected && !streamCatalogue.ScanRunning());
@@ -255,6 +263,22 @@ void TForm1::ExportOptions1Click() {
 
 void TForm1::ConverttoWav1Click() {
     Button5Click();
+}
+
+void TForm1::OpenFolder1Click() {
+    // As Open File: nothing while a scan runs, and a notice while a conversion needs the list.
+    if (streamCatalogue.ScanRunning()) {
+        return;
+    }
+    StatusBar1->ClearNotice();
+    if (FolderConversionRunning()) {
+        StatusBar1->ShowNotice(
+            "Open Folder waits until the conversion to the folder has ended or is cancelled");
+        return;
+    }
+    if (RzSelectFolderDialog2->Execute()) {
+        OpenFolder(RzSelectFolderDialog2->SelectedPathName());
+    }
 }
 
 void TForm1::ConvertSelectedtoFolder1Click() {
@@ -290,16 +314,25 @@ void TForm1::ConvertToFolder(const std::vector<std::int32_t>& rows) {
         return;
     }
     convert::MakeTemporaryFolder(folders);
-    settings.containerPath = streamCatalogue.ContainerPath();
+    // The rows of a folder name their files, one shared path for the rows of each.
+    const bool folder = streamCatalogue.HoldsFolder();
+    settings.containerPath = folder ? std::string() : streamCatalogue.ContainerPath();
     settings.outputFolder = RzSelectFolderDialog1->SelectedPathName();
     settings.temporaryParent = folders.temporary;
     settings.parallelRuns = convert::DefaultParallelRuns();
     settings.exportOptions = convert::LoadExportOptions(convert::ExportOptionsPath());
     settings.rows.reserve(rows.size());
+    std::shared_ptr<const std::string> container;
+    std::int32_t containerFile = -1;
     for (const std::int32_t row : rows) {
         const auto index = static_cast<std::size_t>(row);
+        if (folder && streamCatalogue.FileOf(row) != containerFile) {
+            containerFile = streamCatalogue.FileOf(row);
+            container =
+                std::make_shared<const std::string>(streamCatalogue.FilePath(containerFile));
+        }
         settings.rows.push_back({RowNameOf(row), streamCatalogue.StreamStarts().at(index),
-                                 streamCatalogue.StreamEnds().at(index)});
+                                 streamCatalogue.StreamEnds().at(index), container});
     }
     folderConversion_ = FolderConversion::Start(this, std::move(settings));
     Timer2->SetEnabled(folderConversion_ != nullptr);
@@ -374,8 +407,17 @@ void TForm1::FormDropFiles(const std::vector<std::string>& paths) {
 }
 
 void TForm1::OpenContainer(const std::string& path) {
+    if (platform::KindOfFile(path) == platform::FileKind::Directory) {
+        OpenFolder(path);
+        return;
+    }
     MainWindowScanHost host(*this);
     catalogue::OpenContainer(streamCatalogue, host, path);
+}
+
+void TForm1::OpenFolder(const std::string& path) {
+    MainWindowScanHost host(*this);
+    catalogue::OpenFolder(streamCatalogue, host, path);
 }
 
 void TForm1::ShowPlaying(const std::string& row) {

@@ -34,8 +34,10 @@ class FolderConversion;
 // controls: the list's popup menu, which also converts many rows into a folder chosen with
 // RzSelectFolderDialog1 (driven by Timer2, with a progress dialog) and describes a row's stream;
 // the rows' tooltips, which describe them too; the status bar's second panel, which tells which
-// row plays and how far it has got (kept up to date by Timer1); and a file dropped onto the
-// window, which is opened as Open File does.
+// row plays and how far it has got (kept up to date by Timer1); a file dropped onto the window,
+// which is opened as Open File does; and Open Folder in the list's menu, which lists the streams
+// of every file in a folder tree chosen with RzSelectFolderDialog2 (or dropped, or named on the
+// command line).
 class TForm1 : public platform::TForm {
   public:
     TForm1();
@@ -47,6 +49,7 @@ class TForm1 : public platform::TForm {
     platform::TStatusBar* StatusBar1;
     std::unique_ptr<platform::TOpenDialog> OpenDialog1;
     std::unique_ptr<platform::TSelectFolderDialog> RzSelectFolderDialog1;
+    std::unique_ptr<platform::TSelectFolderDialog> RzSelectFolderDialog2;
     platform::TButton* Button2;
     platform::TButton* Button3;
     platform::TButton* Button5;
@@ -56,6 +59,7 @@ class TForm1 : public platform::TForm {
     platform::TMenuItem* Play1;
     platform::TMenuItem* RepeatLoop1;
     platform::TMenuItem* ConverttoWav1;
+    platform::TMenuItem* OpenFolder1;
     platform::TMenuItem* ConvertSelectedtoFolder1;
     platform::TMenuItem* ConvertAlltoFolder1;
     platform::TMenuItem* ExportOptions1;
@@ -80,6 +84,8 @@ class TForm1 : public platform::TForm {
     // Play and Convert to Wav, as the buttons.
     void Play1Click();
     void ConverttoWav1Click();
+    // "Open Folder…": choose a folder and list the streams of every file in it and below it.
+    void OpenFolder1Click();
     // The selected rows, or all rows, converted into a folder that the user chooses; the
     // window goes on meanwhile, and says at the end what became of them.
     void ConvertSelectedtoFolder1Click();
@@ -101,14 +107,17 @@ class TForm1 : public platform::TForm {
     // with " ⟲" after it while the sound repeats its loop; it goes when the sound has ended or
     // stopped.
     void Timer1Timer();
-    // A file dropped onto the window is scanned as Open File scans a chosen one. A drop while a
-    // scan runs is ignored, as Open File is then; several files at once are refused with a
-    // notice in the status bar.
+    // A file dropped onto the window is scanned as Open File scans a chosen one, a folder as Open
+    // Folder scans a chosen one. A drop while a scan runs is ignored, as Open File is then; several
+    // files at once are refused with a notice in the status bar.
     void FormDropFiles(const std::vector<std::string>& paths);
 
-    // Scans the file at path as "Open File" does once a file is chosen: the program's command
-    // line names it. A path that names no file is reported.
+    // Scans the file at path as "Open File" does once a file is chosen, or the folder at path as
+    // "Open Folder…" does: the program's command line names it, or it was dropped. A path that
+    // names nothing is reported.
     void OpenContainer(const std::string& path);
+    // Lists the streams of the folder tree at path, as "Open Folder…" does once it is chosen.
+    void OpenFolder(const std::string& path);
 
     // The play command's news that the sound of row has started.
     void ShowPlaying(const std::string& row);
@@ -127,8 +136,8 @@ class TForm1 : public platform::TForm {
 // The main window, from its creation at start-up until the application destroys it.
 extern TForm1* Form1;
 
-// The streams of the open container. Row i of Form1->ListBox1 describes entry i. A main window
-// starts it empty and empties it when it goes.
+// The streams of the open container or folder. Row i of Form1->ListBox1 describes entry i. A main
+// window starts it empty and empties it when it goes.
 extern catalogue::StreamCatalogue streamCatalogue;
 
 }  // namespace ui

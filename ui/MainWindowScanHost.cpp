@@ -1,5 +1,7 @@
 #include "ui/MainWindowScanHost.h"
 
+#include <algorithm>
+
 #include "platform/gui/Application.h"
 #include "ui/MainWindow.h"
 
@@ -27,6 +29,10 @@ void MainWindowScanHost::SetStatusText(const std::string& text) {
     form_.StatusBar1->SetPanelText(text);
 }
 
+void MainWindowScanHost::SetStatusHint(const std::string& hint) {
+    form_.StatusBar1->SetPanelHint(hint);
+}
+
 void MainWindowScanHost::ClearRows() {
     pendingRows_ = 0;
     form_.ListBox1->Clear();
@@ -34,6 +40,17 @@ void MainWindowScanHost::ClearRows() {
 
 void MainWindowScanHost::AddRow(const std::string&) {
     ++pendingRows_;
+}
+
+void MainWindowScanHost::RemoveRowsFrom(std::int32_t count) {
+    // Rows that the list does not show yet are only counted.
+    const std::int32_t shown = form_.ListBox1->Count();
+    if (count >= shown) {
+        pendingRows_ = std::min(pendingRows_, count - shown);
+        return;
+    }
+    pendingRows_ = 0;
+    form_.ListBox1->RemoveRowsFrom(count);
 }
 
 void MainWindowScanHost::Repaint() {
@@ -63,6 +80,10 @@ void MainWindowScanHost::ProcessMessages() {
     ShowPending();
     platform::Application().ProcessMessages();
     lastPump_ = std::chrono::steady_clock::now();
+}
+
+bool MainWindowScanHost::CloseRequested() {
+    return platform::Application().Terminated();
 }
 
 void MainWindowScanHost::ShowMessage(const std::string& text, const std::string& caption,

@@ -10,9 +10,10 @@ const std::string& StreamDescriptions::Of(const catalogue::StreamCatalogue& cata
         return kept->second;
     }
     const auto index = static_cast<std::size_t>(row);
-    std::string description = convert::DescribeStream(convert::ReadStreamDetails(
-        catalogue.ContainerPath(), static_cast<std::uint64_t>(catalogue.StreamStarts().at(index)),
-        static_cast<std::uint64_t>(catalogue.StreamEnds().at(index))));
+    std::string description = convert::DescribeStream(
+        convert::ReadStreamDetails(catalogue.ContainerPathOf(row),
+                                   static_cast<std::uint64_t>(catalogue.StreamStarts().at(index)),
+                                   static_cast<std::uint64_t>(catalogue.StreamEnds().at(index))));
     // A user who hovers over row after row of a large list would otherwise keep them all.
     if (kept_.size() >= kKeptRows) {
         kept_.clear();

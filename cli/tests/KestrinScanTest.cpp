@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,7 +168,6 @@ TEST_F(KestrinScanTest, AWrongCommandLineSaysWhatIsWrongAndExitsWithTwo) {
     };
     const std::vector<Case> cases{
         {{}, "no FILE given"},
-        {{"a", "b"}, "more than one FILE given"},
         {{"--wav"}, "--wav needs a folder"},
         {{"--extract", ""}, "--extract needs a folder"},
         {{"--wav", "out"}, "no FILE given"},
@@ -395,7 +395,7 @@ TEST_F(KestrinScanTest, WavConvertsTheStreamsFoundBeforeTheContainerFailsToRead)
     testsupport::faults::FailReadAfter(big, 256 * 1024);
     const std::string folder = scratch_ / "wav";
     cli::WavRequest request;
-    request.file = big;
+    request.files = {big};
     request.folder = folder;
     request.converterPath = scratch_ / "sx.exe";
     request.temporaryParent = temporary_;
@@ -655,6 +655,117 @@ TEST_F(KestrinScanTest, InterruptedExtractLeavesOnlyWholeStreams) {
         EXPECT_EQ(std::filesystem::file_size(folder + "/" + name),
                   static_cast<std::uintmax_t>(kStreamBytes));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A game's folder: nested folders, names that need escaping, a link to a file and one to the
+// folder above, a named pipe, a link that leads nowhere and a file without streams.
+class KestrinScanFolderTest : public KestrinScanTest {
+  protected:
+    void SetUp() override {
+        KestrinScanTest::SetUp();
+        std::filesystem::create_directories(game_ + "/music/level 1");
+        std::filesystem::create_directories(game_ + "/empty");
+        testsupport::WriteFile(game_ + "/b.big", "SCHl b1 SCEl\x08--SCHl b2 SCEl\x08");
+        testsupport::WriteFile(game_ + "/music/level 1/x\ny.big", "SCHl xy SCEl\x08");
+        testsupport::WriteFile(game_ + "/music/a.big", "..SCHl ma SCEl\x08");
+        testsupport::WriteFile(game_ + "/none.dat", "nothing");
+        std::filesystem::create_symlink("b.big", game_ + "/link.big");
+        std::filesystem::create_symlink("..", game_ + "/music/up");
+        std::filesystem::create_symlink("gone", game_ + "/dangling");
+        EXPECT_EQ(::mkfifo((game_ + "/music/pipe").c_str(), 0600), 0);
+    }
+
+    const std::string game_ = scratch_ / "game";
+};
+
+TEST_F(KestrinScanFolderTest, ListsFoldersAndFilesTellsWhatItSkippedAndCountsAll) {
+    const Outcome outcome = Run({game_, container_});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out,
+              "b.big1.asf\t0\t13\n"
+              "b.big2.asf\t15\t28\n"
+              "link.big1.asf\t0\t13\n"
+              "link.big2.asf\t15\t28\n"
+              "music/a.big1.asf\t2\t15\n"
+              "music/level 1/x\\ny.big1.asf\t0\t13\n" +
+                  Row(0) + "\t" + Offsets(0) + "\n" + Row(1) + "\t" + Offsets(1) + "\n" + Row(2) +
+                  "\t" + Offsets(2) + "\nFounded *.asf: 9\n");
+    EXPECT_EQ(outcome.err, "kestrin-scan: skipped " + game_ +
+                               "/dangling: No such file or directory\n"
+                               "kestrin-scan: skipped " +
+                               game_ + "/music/pipe: it is a named pipe, not a regular file\n");
+
+    // A tree without anything to skip ends well; a missing argument is an error before any row.
+    std::filesystem::remove(game_ + "/dangling");
+    std::filesystem::remove(game_ + "/music/pipe");
+    EXPECT_EQ(Run(std::vector<std::string>{game_ + "/music"}).status, 0);
+    const Outcome missing = Run({game_, scratch_ / "nothing"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "kestrin-scan: Cannot open file \"" + scratch_ / "nothing" +
+                               "\". No such file or directory\n");
+}
+
+TEST_F(KestrinScanFolderTest, DetailsExtractAndWavKeepTheSubfolders) {
+    const Outcome details = Run({"--details", game_});
+    EXPECT_EQ(details.status, 1);
+    std::vector<std::string> rows;
+    for (const std::string& line : testsupport::Lines(details.out)) {
+        rows.push_back(line.substr(0, line.find('\t')));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"b.big1.asf", "b.big2.asf", "link.big1.asf",
+                                              "link.big2.asf", "music/a.big1.asf",
+                                              "music/level 1/x\\ny.big1.asf"}));
+
+    const std::string raw = scratch_ / "raw";
+    const Outcome extracted = Run({"--extract", raw, game_});
+    EXPECT_EQ(extracted.status, 1);
+    EXPECT_EQ(ReadFile(raw + "/b.big2.asf"), "SCHl b2 SCEl\x08");
+    EXPECT_EQ(ReadFile(raw + "/music/a.big1.asf"), "SCHl ma SCEl\x08");
+    EXPECT_EQ(ReadFile(raw + "/music/level 1/x\ny.big1.asf"), "SCHl xy SCEl\x08");
+    EXPECT_EQ(DirectoryEntries(raw),
+              (std::vector<std::string>{"b.big1.asf", "b.big2.asf", "link.big1.asf",
+                                        "link.big2.asf", "music"}));
+
+    // Across the files of the tree, two converters at once.
+    const testsupport::StandIn standIn(scratch_.Path(), "wav");
+    const std::string wavs = scratch_ / "wav";
+    const Outcome converted = Run({"--wav", wavs, "-j", "2", game_});
+    EXPECT_EQ(converted.status, 1);
+    EXPECT_NE(WithoutTime(converted.err)
+                  .find("kestrin-scan: converted 6 of 6 streams into " + wavs +
+                        " (0 skipped, 0 failed, 0 cancelled)"),
+              std::string::npos)
+        << converted.err;
+    EXPECT_NE(converted.err.find("kestrin-scan: skipped " + game_ +
+                                 "/music/pipe: it is a named pipe, not a regular file\n"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(wavs + "/music/level 1/x\ny.big1.asf.wav"),
+              testsupport::StandInWavFor("SCHl xy SCEl\x08"));
+    EXPECT_EQ(ReadFile(wavs + "/b.big2.asf.wav"), testsupport::StandInWavFor("SCHl b2 SCEl\x08"));
+    EXPECT_EQ(DirectoryEntries(temporary_), std::vector<std::string>{});
+}
+
+// A subfolder of the output folder is never made through a symbolic link that stands in its
+// place: the rows of that folder fail, and nothing is written where the link leads.
+TEST_F(KestrinScanFolderTest, ALinkInThePlaceOfASubfolderIsNotFollowed) {
+    const std::string raw = scratch_ / "raw";
+    const std::string elsewhere = scratch_ / "elsewhere";
+    std::filesystem::create_directories(raw);
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_symlink(elsewhere, raw + "/music");
+    const Outcome extracted = Run({"--extract", raw, game_});
+    EXPECT_EQ(extracted.status, 1);
+    EXPECT_NE(extracted.err.find("kestrin-scan: failed music/a.big1.asf: Cannot create folder \"" +
+                                 raw + "/music\". A symbolic link stands in its place\n"),
+              std::string::npos)
+        << extracted.err;
+    EXPECT_EQ(DirectoryEntries(elsewhere), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(raw + "/b.big1.asf"), "SCHl b1 SCEl\x08");
 }
 
 }  // namespace

@@ -50,10 +50,12 @@ TEST_F(ScanListerTest, AFailurePrintsItsTextToTheErrorStreamAlone) {
               "kestrin-scan: Cannot open file \"" + missing + "\". No such file or directory\n");
     EXPECT_EQ(out_.str(), "");
 
+    // A folder is listed as the files in it: here none.
     err_.str("");
     const std::string directory = testsupport::WithoutTrailingSlash(dir_.Path());
-    EXPECT_EQ(List(directory), 1);
-    EXPECT_EQ(err_.str(), "kestrin-scan: Cannot open file \"" + directory + "\". Is a directory\n");
+    EXPECT_EQ(List(directory), 0);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(out_.str(), "Founded *.asf: 0\n");
 }
 
 TEST_F(ScanListerTest, AFileThatIsNoRegularFileIsRefusedWithoutBeingRead) {

@@ -441,3 +441,58 @@ TEST_F(BatchConversionTest, AContainerThatCannotBeOpenedStartsNoBatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of a folder's files name their files: each stream is copied from its own file, into the
+// same subfolders of the output folder; a row whose name would lead out of the output folder, or
+// through a link in a subfolder's place, fails alone, and a file that cannot be opened fails
+// its rows alone.
+TEST_F(BatchConversionTest, RowsOfManyFilesKeepTheirSubfoldersAndNeverLeaveTheFolder) {
+    const testsupport::StandIn standIn(programFolder_.Path(), "wav");
+    const std::string tree = scratch_ / "tree/";
+    std::filesystem::create_directories(tree + "sub/deeper");
+    testsupport::WriteFile(tree + "a.big", "..SCHl a one SCEl\x08");
+    testsupport::WriteFile(tree + "sub/b.big", "..SCHl b one SCEl\x08SCHl b two SCEl\x08");
+    const std::string linked = scratch_ / "elsewhere/";
+    std::filesystem::create_directories(linked);
+    std::filesystem::create_directories(outputFolder_);
+    std::filesystem::create_symlink(linked, outputFolder_ + "linked");
+    const auto a = std::make_shared<const std::string>(tree + "a.big");
+    const auto b = std::make_shared<const std::string>(tree + "sub/b.big");
+    const auto gone = std::make_shared<const std::string>(tree + "gone.big");
+    const std::vector<BatchRow> rows = {
+        {"a.big1.asf", 2, 18, a},        {"sub/b.big1.asf", 2, 18, b},
+        {"sub/b.big2.asf", 18, 34, b},   {"../out.big1.asf", 2, 18, a},
+        {"linked/x.big1.asf", 2, 18, a}, {"gone.big1.asf", 0, 5, gone}};
+    convert::BatchSettings settings = Settings(2);
+    settings.containerPath.clear();
+    settings.rows = rows;
+    BatchConversion batch(settings);
+    RunToEnd(batch);
+
+    const std::vector<RowOutcome> outcomes = {RowOutcome::Converted, RowOutcome::Converted,
+                                              RowOutcome::Converted, RowOutcome::Failed,
+                                              RowOutcome::Failed,    RowOutcome::Failed};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(batch.Results()[i].outcome, outcomes[i]) << rows[i].name;
+    }
+    EXPECT_EQ(batch.Results()[3].reason, "Cannot create \"" + outputFolder_ +
+                                             "../out.big1.asf.wav\": the name leads out of the "
+                                             "folder");
+    EXPECT_EQ(batch.Results()[4].reason, "Cannot create folder \"" + outputFolder_ +
+                                             "linked\". A symbolic link stands in its place");
+    EXPECT_EQ(batch.Results()[5].reason,
+              "Cannot open file \"" + *gone + "\". No such file or directory");
+    EXPECT_EQ(ReadFile(outputFolder_ + "a.big1.asf.wav"),
+              testsupport::StandInWavFor("SCHl a one SCEl\x08"));
+    EXPECT_EQ(ReadFile(outputFolder_ + "sub/b.big1.asf.wav"),
+              testsupport::StandInWavFor("SCHl b one SCEl\x08"));
+    EXPECT_EQ(ReadFile(outputFolder_ + "sub/b.big2.asf.wav"),
+              testsupport::StandInWavFor("SCHl b two SCEl\x08"));
+    EXPECT_EQ(testsupport::DirectoryEntries(linked), std::vector<std::string>{});
+    EXPECT_FALSE(testsupport::Exists(scratch_ / "out.big1.asf.wav"));
+    EXPECT_EQ(testsupport::DirectoryEntries(temporaryParent_), std::vector<std::string>{});
+}
+
+}  // namespace

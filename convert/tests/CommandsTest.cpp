@@ -757,3 +757,34 @@ INSTANTIATE_TEST_SUITE_P(Commands, NoRowSelectedTest,
                          });
 
 }  // namespace
+
+namespace {
+
+// Rows of a folder's files: each stream is copied from its own file, and a converted row of a
+// subfolder lands in the same subfolder of the output folder.
+TEST_F(CommandsTest, RowsOfAFoldersFilesComeFromTheirOwnFilesIntoTheirOwnSubfolders) {
+    testsupport::StandIn standIn(programDir_.Path(), "wav");
+    const std::string tree = containerDir_ / "tree/";
+    std::filesystem::create_directories(tree + "sub/deeper");
+    testsupport::WriteFile(tree + "top.big", "..SCHl top SCEl\x08");
+    testsupport::WriteFile(tree + "sub/deeper/low.big", "----SCHl low SCEl\x08");
+    StreamCatalogue catalogue;
+    catalogue.ResetFolder(tree);
+    catalogue.BeginFile("top.big");
+    catalogue.Add(2, 16);
+    catalogue.BeginFile("sub/deeper/low.big");
+    catalogue.Add(4, 18);
+    host_.rows = {catalogue.RowText(0), catalogue.RowText(1)};
+    ASSERT_EQ(host_.rows[1], "sub/deeper/low.big1.asf");
+
+    for (const std::int32_t row : {0, 1}) {
+        host_.selected = row;
+        ConvertStream(catalogue, host_);
+        const std::string output = InProgramDir(host_.rows[static_cast<std::size_t>(row)] + ".wav");
+        EXPECT_EQ(log_.back(), "message Information 64: File was saved to: " + output);
+        EXPECT_EQ(testsupport::ReadFile(output),
+                  testsupport::StandInWavFor(row == 0 ? "SCHl top SCEl\x08" : "SCHl low SCEl\x08"));
+    }
+}
+
+}  // namespace

@@ -57,6 +57,31 @@ TEST_F(ExtractionTest, CopiesExactlyTheStreamsBytes) {
               static_cast<std::int64_t>(container_.bytes.size()));
 }
 
+// The rows of a folder come from many files: each is copied from its own, the files with the
+// same offsets giving different bytes.
+TEST_F(ExtractionTest, CopiesEachRowOfAFolderFromItsOwnFile) {
+    const std::string tree = containerDir_ / "tree/";
+    std::filesystem::create_directories(tree + "sub/deeper");
+    testsupport::WriteFile(tree + "a.big", "xxSCHl from a SCEl\x08");
+    testsupport::WriteFile(tree + "sub/b.big", "xxSCHl from b SCEl\x08yySCHl b2 SCEl\x08");
+    StreamCatalogue catalogue;
+    catalogue.ResetFolder(tree);
+    catalogue.BeginFile("a.big");
+    catalogue.Add(2, 19);
+    catalogue.BeginFile("empty.big");
+    catalogue.BeginFile("sub/b.big");
+    catalogue.Add(2, 19);
+    catalogue.Add(21, 34);
+
+    const std::vector<std::string> expected = {"SCHl from a SCEl\x08", "SCHl from b SCEl\x08",
+                                               "SCHl b2 SCEl\x08"};
+    for (std::int32_t index = 0; index < 3; ++index) {
+        ExtractStream(catalogue, index, target_);
+        EXPECT_EQ(testsupport::ReadFile(target_), expected[static_cast<std::size_t>(index)])
+            << index;
+    }
+}
+
 TEST_F(ExtractionTest, ReplacesAnOlderTargetAndTakesTheContainerAsItIsNow) {
     testsupport::WriteFile(target_, std::string(10000, 'o'));
     std::string changed = container_.bytes;

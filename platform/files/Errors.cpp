@@ -13,13 +13,19 @@ std::string SystemReason(int errnum) {
 }
 
 FileOpenError::FileOpenError(const std::string& path, int errnum)
-    : Error("Cannot open file \"" + path + "\". " + SystemReason(errnum)) {}
+    : Error("Cannot open file \"" + path + "\". " + SystemReason(errnum)), errnum_(errnum) {}
+
+FolderOpenError::FolderOpenError(const std::string& path, int errnum)
+    : Error("Cannot open folder \"" + path + "\". " + SystemReason(errnum)) {}
 
 FileCreateError::FileCreateError(const std::string& path, int errnum)
     : Error("Cannot create file \"" + path + "\". " + SystemReason(errnum)), errnum_(errnum) {}
 
 FolderCreateError::FolderCreateError(const std::string& path, int errnum)
-    : Error("Cannot create folder \"" + path + "\". " + SystemReason(errnum)) {}
+    : FolderCreateError(path, SystemReason(errnum)) {}
+
+FolderCreateError::FolderCreateError(const std::string& path, const std::string& reason)
+    : Error("Cannot create folder \"" + path + "\". " + reason) {}
 
 StreamReadError::StreamReadError() : Error("Stream read error") {}
 

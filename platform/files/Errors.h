@@ -17,6 +17,17 @@ class Error : public std::runtime_error {
 class FileOpenError : public Error {
   public:
     FileOpenError(const std::string& path, int errnum);
+    // The system's error number behind the reason.
+    int SystemError() const { return errnum_; }
+
+  private:
+    int errnum_;
+};
+
+// "Cannot open folder "<path>". <reason>"
+class FolderOpenError : public Error {
+  public:
+    FolderOpenError(const std::string& path, int errnum);
 };
 
 // "Cannot create file "<path>". <reason>"
@@ -34,6 +45,8 @@ class FileCreateError : public Error {
 class FolderCreateError : public Error {
   public:
     FolderCreateError(const std::string& path, int errnum);
+    // "Cannot create folder "<path>". <reason>", for a reason that no error number tells.
+    FolderCreateError(const std::string& path, const std::string& reason);
 };
 
 // "Stream read error": a read delivered fewer bytes than asked for.

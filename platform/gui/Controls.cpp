@@ -146,8 +146,18 @@ void TStatusBar::ShowSecondPanel() {
 
 void TStatusBar::SetPanelText(const std::string& text) {
     text_ = text;
+    hint_.clear();
     notice_.reset();
     Show();
+}
+
+void TStatusBar::SetPanelHint(const std::string& hint) {
+    hint_ = hint;
+    Show();
+}
+
+std::string TStatusBar::PanelHint() const {
+    return notice_ ? std::string() : hint_;
 }
 
 std::string TStatusBar::PanelText() const {
@@ -168,6 +178,7 @@ void TStatusBar::ClearNotice() {
 
 void TStatusBar::Show() {
     panel_->setText(QString::fromStdString(PanelText()));
+    panel_->setToolTip(QString::fromStdString(PanelHint()));
 }
 
 }  // namespace platform

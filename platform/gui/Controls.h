@@ -74,6 +74,9 @@ class TStatusBar : public QStatusBar {
     void SetPanelText(const std::string& text);
     // What the panel shows: the notice while there is one, else the panel's text.
     std::string PanelText() const;
+    // The tooltip of the panel's text, until the panel gets a new text; a notice shows none.
+    void SetPanelHint(const std::string& hint);
+    std::string PanelHint() const;
 
     void ShowNotice(const std::string& text);
     void ClearNotice();
@@ -93,6 +96,7 @@ class TStatusBar : public QStatusBar {
     QLabel* secondPanel_;
     std::string secondText_;
     std::string text_;
+    std::string hint_;
     std::optional<std::string> notice_;
 };
 

@@ -40,6 +40,12 @@ class ListRows : public QAbstractListModel {
         endInsertRows();
     }
 
+    void Truncate(std::int32_t count) {
+        beginRemoveRows(QModelIndex(), count, count_ - 1);
+        count_ = count;
+        endRemoveRows();
+    }
+
     void Clear() {
         beginResetModel();
         count_ = 0;
@@ -143,6 +149,12 @@ void TListBox::Clear() {
 void TListBox::AddRows(std::int32_t count) {
     if (count > 0) {
         rows_->Append(count);
+    }
+}
+
+void TListBox::RemoveRowsFrom(std::int32_t count) {
+    if (count >= 0 && count < Count()) {
+        rows_->Truncate(count);
     }
 }
 

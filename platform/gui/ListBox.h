@@ -36,6 +36,8 @@ class TListBox : public QListView {
     void Clear();
     // Adds count rows at the end, in one step.
     void AddRows(std::int32_t count);
+    // Keeps the first count rows and removes the rest, in one step.
+    void RemoveRowsFrom(std::int32_t count);
     // The row's text exactly as rowText gives it, byte for byte ("" for a row that is not there).
     std::string Item(std::int32_t index) const;
     std::int32_t Count() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,9 +14,10 @@ namespace testsupport {
 
 // A ScanHost without a window, for the load run, the fuzz targets and the tests.
 // The file dialog answers chosenPath, or reports a cancel when confirms is false; the status
-// text, the rows and the messages are kept; the progress range is checked as the window's
-// progress indicator checks it. At each of the scan's pumps, where a window would handle its
-// events, onPump runs when it is set.
+// text and its hint, the rows and the messages are kept; the progress range is checked as the
+// window's progress indicator checks it. At each of the scan's pumps, where a window would handle
+// its events, onPump runs when it is set; closeRequested is what the scan is told of a request to
+// end.
 class HeadlessScanHost : public catalogue::ScanHost {
   public:
     explicit HeadlessScanHost(std::string path = "", bool confirm = true)
@@ -25,9 +27,16 @@ class HeadlessScanHost : public catalogue::ScanHost {
     bool ExecuteDialog() override { return confirms; }
     std::string DialogFileName() override { return chosenPath; }
 
-    void SetStatusText(const std::string& text) override { status = text; }
+    void SetStatusText(const std::string& text) override {
+        status = text;
+        statusHint.clear();
+    }
+    void SetStatusHint(const std::string& hint) override { statusHint = hint; }
     void ClearRows() override { rows.clear(); }
     void AddRow(const std::string& text) override { rows.push_back(text); }
+    void RemoveRowsFrom(std::int32_t count) override {
+        rows.resize(std::min(rows.size(), static_cast<std::size_t>(count)));
+    }
     void Repaint() override {}
 
     void SetProgressMin(std::int32_t value) override { progress.SetMin(value); }
@@ -39,6 +48,7 @@ class HeadlessScanHost : public catalogue::ScanHost {
             onPump();
         }
     }
+    bool CloseRequested() override { return closeRequested; }
 
     void ShowMessage(const std::string& text, const std::string&,
                      platform::MessageBoxIcon) override {
@@ -48,8 +58,10 @@ class HeadlessScanHost : public catalogue::ScanHost {
     std::string chosenPath;
     bool confirms;
     std::function<void()> onPump;
+    bool closeRequested = false;
 
     std::string status;
+    std::string statusHint;
     std::vector<std::string> rows;
     std::vector<std::string> messages;
     platform::ProgressModel progress;

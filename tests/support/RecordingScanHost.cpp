@@ -22,6 +22,11 @@ void RecordingScanHost::SetStatusText(const std::string& text) {
     HeadlessScanHost::SetStatusText(text);
 }
 
+void RecordingScanHost::SetStatusHint(const std::string& hint) {
+    calls.push_back("Hint " + hint);
+    HeadlessScanHost::SetStatusHint(hint);
+}
+
 void RecordingScanHost::ClearRows() {
     calls.push_back("ClearRows");
     HeadlessScanHost::ClearRows();
@@ -30,6 +35,11 @@ void RecordingScanHost::ClearRows() {
 void RecordingScanHost::AddRow(const std::string& text) {
     calls.push_back("Row " + text);
     HeadlessScanHost::AddRow(text);
+}
+
+void RecordingScanHost::RemoveRowsFrom(std::int32_t count) {
+    calls.push_back("RemoveRowsFrom " + std::to_string(count));
+    HeadlessScanHost::RemoveRowsFrom(count);
 }
 
 void RecordingScanHost::Repaint() {

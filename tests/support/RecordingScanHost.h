@@ -19,8 +19,10 @@ class RecordingScanHost : public HeadlessScanHost {
     bool ExecuteDialog() override;
     std::string DialogFileName() override;
     void SetStatusText(const std::string& text) override;
+    void SetStatusHint(const std::string& hint) override;
     void ClearRows() override;
     void AddRow(const std::string& text) override;
+    void RemoveRowsFrom(std::int32_t count) override;
     void Repaint() override;
     void SetProgressMin(std::int32_t value) override;
     void SetProgressMax(std::int32_t value) override;
@@ -32,7 +34,7 @@ class RecordingScanHost : public HeadlessScanHost {
     // The recorded calls that start with prefix, in order.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 
-    // "Filter *.*|*.*", "Dialog", "Row name.dat1.asf", "Pos 100000", "Pump",
+    // "Filter *.*|*.*", "Dialog", "Row name.dat1.asf", "RemoveRowsFrom 3", "Pos 100000", "Pump",
     // "Message text|caption|the icon's flag value" and so on.
     std::vector<std::string> calls;
 };

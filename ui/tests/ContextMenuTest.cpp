@@ -42,6 +42,7 @@ TEST_F(ContextMenuTest, OffersItsEntriesWhereTheyMakeSense) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{
                              "Play1 \"Play\" disabled", "RepeatLoop1 \"Repeat Loop\" unchecked",
                              "ConverttoWav1 \"Convert to Wav\" disabled",
+                             "OpenFolder1 \"Open Folder…\"",
                              "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
                              "ConvertAlltoFolder1 \"Convert All to Folder…\" disabled",
                              "ExportOptions1 \"Export Options…\"",
@@ -53,6 +54,7 @@ TEST_F(ContextMenuTest, OffersItsEntriesWhereTheyMakeSense) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{
                              "Play1 \"Play\" disabled", "RepeatLoop1 \"Repeat Loop\" unchecked",
                              "ConverttoWav1 \"Convert to Wav\" disabled",
+                             "OpenFolder1 \"Open Folder…\"",
                              "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
                              "ConvertAlltoFolder1 \"Convert All to Folder…\"",
                              "ExportOptions1 \"Export Options…\"",
@@ -64,6 +66,7 @@ TEST_F(ContextMenuTest, OffersItsEntriesWhereTheyMakeSense) {
     EXPECT_EQ(Entries(),
               (std::vector<std::string>{"Play1 \"Play\"", "RepeatLoop1 \"Repeat Loop\" unchecked",
                                         "ConverttoWav1 \"Convert to Wav\"",
+                                        "OpenFolder1 \"Open Folder…\"",
                                         "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\"",
                                         "ConvertAlltoFolder1 \"Convert All to Folder…\"",
                                         "ExportOptions1 \"Export Options…\"",
@@ -92,7 +95,7 @@ TEST_F(ContextMenuTest, DuringAScanTheFolderEntriesAndTheDetailsAreNotOffered) {
         entriesDuringScan,
         (std::vector<std::string>{
             "Play1 \"Play\"", "RepeatLoop1 \"Repeat Loop\" unchecked",
-            "ConverttoWav1 \"Convert to Wav\"",
+            "ConverttoWav1 \"Convert to Wav\"", "OpenFolder1 \"Open Folder…\" disabled",
             "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
             "ConvertAlltoFolder1 \"Convert All to Folder…\" disabled",
             "ExportOptions1 \"Export Options…\"", "StreamDetails1 \"Stream Details…\" disabled"}));
