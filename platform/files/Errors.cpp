@@ -21,6 +21,11 @@ FileCreateError::FileCreateError(const std::string& path, int errnum)
 FolderCreateError::FolderCreateError(const std::string& path, int errnum)
     : Error("Cannot create folder \"" + path + "\". " + SystemReason(errnum)) {}
 
+FolderWriteError::FolderWriteError(const std::string& path, int errnum)
+    : Error("Cannot write into folder \"" + path + "\". " + SystemReason(errnum)),
+      path_(path),
+      errnum_(errnum) {}
+
 StreamReadError::StreamReadError() : Error("Stream read error") {}
 
 StreamWriteError::StreamWriteError(int errnum) : Error("Stream write error"), errnum_(errnum) {}
