@@ -240,7 +240,12 @@ void TForm::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    if (mostDroppedFiles != 0 && paths.size() > mostDroppedFiles) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    } else {
+        event->acceptProposedAction();
+    }
     // The handler may scan for a long time; the program that the files came from waits for the
     // drop to be taken, so the handler runs once the drop has been answered.
     QMetaObject::invokeMethod(

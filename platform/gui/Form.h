@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +80,10 @@ class TForm : public QWidget {
     // Asked whenever files are dragged over the form and when they are dropped: false refuses
     // them, for as long as the form cannot take a file. Unset, files are always taken.
     std::function<bool()> canDropFiles;
+    // The most files one drop may carry; 0 for any number. A drop of more is reported to the
+    // program that the files came from as not taken (it keeps a move's files where they are), yet
+    // onDropFiles still gets them, so that the form can say why.
+    std::size_t mostDroppedFiles = 0;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -606,7 +606,8 @@ TEST_F(FormTest, AStatusBarsSecondPanelIsThereOnlyWithATextAndAsWideAsIt) {
 struct DropCase {
     const char* name;
     std::vector<std::string> urls;
-    std::vector<std::string> paths;  // what the handler gets; none when the drag is refused
+    std::vector<std::string> paths;    // what the handler gets; none when the drag is refused
+    std::size_t mostDroppedFiles = 0;  // the form's limit; 0 for none
 };
 
 class FormDropTest : public FormTest, public testing::WithParamInterface<DropCase> {};
@@ -616,6 +617,7 @@ TEST_P(FormDropTest, TakesLocalFilesOnlyAndHandsThemOnOnceTheDropIsAnswered) {
     form.SetClientSize(314, 210);
     std::vector<std::vector<std::string>> dropped;
     form.onDropFiles = [&](const std::vector<std::string>& paths) { dropped.push_back(paths); };
+    form.mostDroppedFiles = GetParam().mostDroppedFiles;
     form.show();
     QMimeData data;
     QList<QUrl> urls;
@@ -630,8 +632,11 @@ TEST_P(FormDropTest, TakesLocalFilesOnlyAndHandsThemOnOnceTheDropIsAnswered) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &drop);
     const bool accepted = !GetParam().paths.empty();
+    // Too many files are handed on, so that the form can say why, but the source is told that
+    // the drop was not taken.
+    const std::size_t most = GetParam().mostDroppedFiles;
     EXPECT_EQ(enter.isAccepted(), accepted);
-    EXPECT_EQ(drop.isAccepted(), accepted);
+    EXPECT_EQ(drop.isAccepted(), accepted && (most == 0 || GetParam().paths.size() <= most));
     EXPECT_TRUE(dropped.empty()) << "not while the drop is answered";
 
     QApplication::processEvents();
@@ -646,6 +651,11 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"TwoFiles",
                  {"file:///data/b.big", "file:///data/a.big"},
                  {"/data/b.big", "/data/a.big"}},
+        DropCase{"TwoFilesWhereOneIsTaken",
+                 {"file:///data/b.big", "file:///data/a.big"},
+                 {"/data/b.big", "/data/a.big"},
+                 1},
+        DropCase{"OneFileWhereOneIsTaken", {"file:///data/a.big"}, {"/data/a.big"}, 1},
         DropCase{"AFileWithBlanksAndQuotes",
                  {"file:///data/my%20%22odd%22.big"},
                  {"/data/my \"odd\".big"}},
