@@ -562,6 +562,51 @@ TEST_F(FormTest, AStatusBarHasOnePanelAcrossItsWholeWidthAndNoSizeGrip) {
     EXPECT_NE(bar->font(), form.font());
 }
 
+TEST_F(FormTest, AStatusTextTooWideIsCutWithAnEllipsisAndTheToolTipHoldsItInFull) {
+    platform::TForm form;
+    form.SetClientSize(314, 210);
+    auto* bar = new platform::TStatusBar(&form);
+    platform::PlaceControl(*bar, 0, 188, 314, 22);
+    form.show();
+    const auto* panel = bar->findChild<QLabel*>("Panel0");
+    ASSERT_NE(panel, nullptr);
+    const auto shown = [&] {
+        QApplication::processEvents();
+        return panel->text().toStdString();
+    };
+    const auto fits = [&] {
+        return panel->fontMetrics().horizontalAdvance(panel->text()) <=
+               panel->contentsRect().width();
+    };
+
+    bar->SetPanelText("music.dat");
+    EXPECT_EQ(shown(), "music.dat");
+    EXPECT_EQ(bar->toolTip(), "") << "nothing is hidden";
+
+    const std::string failure =
+        "Cannot play \"junk.bin1.asf\": the header block has an unknown tag 0x7f at byte 52";
+    bar->ShowNotice(failure);
+    EXPECT_EQ(shown().rfind("Cannot play \"junk.bin1.asf\": the", 0), 0u) << shown();
+    EXPECT_EQ(shown().substr(shown().size() - 3), "…");
+    EXPECT_TRUE(fits());
+    EXPECT_EQ(bar->toolTip().toStdString(), failure);
+    EXPECT_EQ(bar->PanelText(), failure);
+
+    bar->ClearNotice();
+    const std::string name = "Soundtrack, all languages.big";
+    bar->SetPanelText(name);
+    EXPECT_EQ(shown(), name);
+    bar->SetSecondPanelText("Playing Soundtrack.big1.asf  0:12 / 1:23");
+    EXPECT_EQ(shown().substr(shown().size() - 3), "…") << "the second panel takes the room";
+    EXPECT_TRUE(fits());
+    EXPECT_EQ(bar->toolTip().toStdString(), name + "\nPlaying Soundtrack.big1.asf  0:12 / 1:23");
+
+    bar->SetSecondPanelText("");
+    bar->resize(900, bar->height());
+    EXPECT_EQ(shown(), name) << "wide enough again";
+    EXPECT_EQ(bar->toolTip(), "");
+}
+
 TEST_F(FormTest, AStatusBarsSecondPanelIsThereOnlyWithATextAndAsWideAsIt) {
     platform::TForm form;
     form.SetClientSize(314, 210);
