@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/ScreenPlacement.h"
+
 class QEventLoop;
 
 namespace platform {
@@ -23,10 +25,6 @@ QFont WindowFont(int characterHeight);
 
 // The font status bars use: the desktop's own general font.
 QFont StatusBarFont();
-
-// outer moved just far enough to lie wholly inside available. One larger than available keeps
-// its top-left corner inside, where its title bar can be grabbed.
-QRect KeptInside(const QRect& outer, const QRect& available);
 
 // A top-level window with a single, fixed border: a system menu with close and minimise boxes,
 // no maximise box, no help button. Button-face background, the window font (character height
