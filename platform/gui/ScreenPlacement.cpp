@@ -85,8 +85,8 @@ QScreen* ScreenHolding(const QRect& outer) {
 void PlaceBesideOwner(QWidget& window, const QWidget& owner) {
     const QWidget& ownerWindow = *owner.window();
     const QRect ownerFrame = ownerWindow.frameGeometry();
-    const QSize frame =
-        window.size().grownBy(MarginsAround(ownerFrame, ownerWindow.geometry()));
+    // The window's frame will be as the owner's.
+    const QSize frame = window.size().grownBy(MarginsAround(ownerFrame, ownerWindow.geometry()));
     if (const QScreen* screen = ScreenHolding(ownerFrame); screen != nullptr) {
         window.move(BesideOwner(ownerFrame, frame, screen->availableGeometry()));
     }
