@@ -5,13 +5,9 @@
 
 namespace cli {
 
-// Creates folder, and those above it, when missing, and makes sure that files can be made in it
-// now, so that a folder that cannot be written is told once, up front, rather than once for each
-// stream. Throws platform::FolderCreateError, or platform::Error "cannot write into <folder>:
-// <the system's reason>".
-void PrepareOutputFolder(const std::string& folder);
-
-// PrepareOutputFolder, with a failure told on err as "kestrin-scan: <its text>"; false then.
+// convert::PrepareOutputFolder, with a failure told on err as "kestrin-scan: <its text>"
+// ("cannot write into <folder>: <the system's reason>" for a folder that takes no files); false
+// then.
 bool PreparedOutputFolder(const std::string& folder, std::ostream& err);
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "convert/OutputFolder.h"
 #include "ui/FolderConversionTexts.h"
 
 namespace ui {
@@ -16,6 +17,9 @@ constexpr std::chrono::milliseconds kStepWait{10};
 
 std::unique_ptr<FolderConversion> FolderConversion::Start(QWidget* owner,
                                                           convert::BatchSettings settings) {
+    // A folder that takes no files is told once, before any question or copy, rather than by
+    // every stream that fails in it.
+    convert::PrepareOutputFolder(settings.outputFolder);
     const std::vector<std::size_t> existing = convert::ExistingOutputs(
         settings.outputFolder, settings.rows, convert::OutputExtension(settings.exportOptions));
     if (!existing.empty()) {

@@ -18,7 +18,8 @@ class FolderConversion {
   public:
     // Asks once, when some outputs exist already, whether to overwrite them, skip them or not
     // begin, then starts the batch with the progress dialog up. Nothing when the user chose not
-    // to begin. Throws what BatchConversion's constructor throws, with nothing started.
+    // to begin. Throws what convert::PrepareOutputFolder throws for a folder that cannot be
+    // made or written, and what BatchConversion's constructor throws, with nothing started.
     static std::unique_ptr<FolderConversion> Start(QWidget* owner, convert::BatchSettings settings);
 
     // Closes the progress dialog. A batch that has not ended is cancelled: no converter goes

@@ -164,6 +164,8 @@ TForm1::TForm1() {
     StreamDetails1->onClick = [this] { StreamDetails1Click(); };
     Timer2->onTimer = [this] { Timer2Timer(); };
     onDropFiles = [this](const std::vector<std::string>& paths) { FormDropFiles(paths); };
+    // Several files at once are not taken; FormDropFiles says so.
+    mostDroppedFiles = 1;
     // As Open File does nothing during a scan or a conversion into a folder, the window takes
     // no file then.
     canDropFiles = [this] { return !streamCatalogue.ScanRunning() && !FolderConversionRunning(); };

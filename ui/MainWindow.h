@@ -109,7 +109,8 @@ class TForm1 : public platform::TForm {
     void Timer1Timer();
     // A file dropped onto the window is scanned as Open File scans a chosen one, a folder as Open
     // Folder scans a chosen one. A drop while a scan runs is ignored, as Open File is then; several
-    // files at once are refused with a notice in the status bar.
+    // files at once are refused with a notice in the status bar, and the drop is reported to their
+    // source as not taken.
     void FormDropFiles(const std::vector<std::string>& paths);
 
     // Scans the file at path as "Open File" does once a file is chosen, or the folder at path as

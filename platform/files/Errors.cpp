@@ -27,6 +27,11 @@ FolderCreateError::FolderCreateError(const std::string& path, int errnum)
 FolderCreateError::FolderCreateError(const std::string& path, const std::string& reason)
     : Error("Cannot create folder \"" + path + "\". " + reason) {}
 
+FolderWriteError::FolderWriteError(const std::string& path, int errnum)
+    : Error("Cannot write into folder \"" + path + "\". " + SystemReason(errnum)),
+      path_(path),
+      errnum_(errnum) {}
+
 StreamReadError::StreamReadError() : Error("Stream read error") {}
 
 StreamWriteError::StreamWriteError(int errnum) : Error("Stream write error"), errnum_(errnum) {}

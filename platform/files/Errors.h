@@ -49,6 +49,19 @@ class FolderCreateError : public Error {
     FolderCreateError(const std::string& path, const std::string& reason);
 };
 
+// "Cannot write into folder "<path>". <reason>": no new file can be made in a folder.
+class FolderWriteError : public Error {
+  public:
+    FolderWriteError(const std::string& path, int errnum);
+    const std::string& Folder() const { return path_; }
+    // The system's error number behind the reason.
+    int SystemError() const { return errnum_; }
+
+  private:
+    std::string path_;
+    int errnum_;
+};
+
 // "Stream read error": a read delivered fewer bytes than asked for.
 class StreamReadError : public Error {
   public:

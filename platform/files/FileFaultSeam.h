@@ -10,8 +10,8 @@ namespace platform {
 // How the file system may refuse this process beyond what it answers itself: an open, a read or
 // a write of a path that fails, and a directory that takes no new files, also where the system
 // would allow everything (as it does to root). The file routines (OpenForReading,
-// SequentialFile, MemoryStream, DirectoryIsWritable) ask the seam in force on every open or
-// question. None is installed normally, and then asking costs one pointer check. Paths are
+// SequentialFile, MemoryStream, DirectoryIsWritable, CreateNewFile) ask the seam in force on every
+// open or question. None is installed normally, and then asking costs one pointer check. Paths are
 // matched exactly as the caller spells them.
 class FileFaultSeam {
   public:

@@ -33,6 +33,14 @@ FileHandle OpenFolder(const std::string& path) {
 }
 
 FileHandle CreateNewFile(const std::string& path, unsigned mode) {
+    // A folder that the fault seam says takes no new files refuses this one, as the system
+    // refuses a user without write permission there. The folder may be spelled with or without
+    // its closing slash.
+    if (const std::size_t slash = path.find_last_of('/');
+        slash != std::string::npos &&
+        (RefusesNewFiles(path.substr(0, slash)) || RefusesNewFiles(path.substr(0, slash + 1)))) {
+        throw FileCreateError(path, EACCES);
+    }
     FileHandle file(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
     if (file.Get() < 0) {

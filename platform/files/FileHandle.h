@@ -48,7 +48,8 @@ FileHandle OpenFolder(const std::string& path);
 
 // Creates a new file at path for writing, with the permission bits mode (less the umask);
 // nothing must stand at path yet, so that a file someone else made is never written into.
-// Throws FileCreateError with the system's reason.
+// Throws FileCreateError with the system's reason (EACCES where the fault seam refuses new files
+// in path's folder).
 FileHandle CreateNewFile(const std::string& path, unsigned mode);
 
 // Reads up to length bytes at offset into buffer and returns how many came, 0 at the file's

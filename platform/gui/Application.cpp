@@ -13,6 +13,7 @@
 #include "platform/files/FileRoutines.h"
 #include "platform/gui/DialogSeam.h"
 #include "platform/gui/Form.h"
+#include "platform/gui/ScreenPlacement.h"
 
 namespace platform {
 
@@ -54,6 +55,7 @@ void TApplication::Initialize() {
     // The end of the program is decided by Run and Terminate, not by windows closing.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ApplicationIcon());
+    KeepWindowsOnScreen();
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) {

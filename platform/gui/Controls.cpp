@@ -119,6 +119,7 @@ TStatusBar::TStatusBar(QWidget* parent)
     // The last panel takes the bar's whole width, however long its text.
     panel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     addWidget(panel_, 1);
+    panel_->installEventFilter(this);
     secondPanel_->setObjectName(QStringLiteral("Panel1"));
     secondPanel_->setTextFormat(Qt::PlainText);
     addPermanentWidget(secondPanel_);
@@ -135,6 +136,13 @@ void TStatusBar::resizeEvent(QResizeEvent* event) {
     ShowSecondPanel();
 }
 
+bool TStatusBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_ && event->type() == QEvent::Resize) {
+        Show();
+    }
+    return QStatusBar::eventFilter(watched, event);
+}
+
 void TStatusBar::ShowSecondPanel() {
     // The bar's own margins and the panel's frame take a few pixels of its width.
     constexpr int kMarginPixels = 12;
@@ -142,6 +150,7 @@ void TStatusBar::ShowSecondPanel() {
     secondPanel_->setText(secondPanel_->fontMetrics().elidedText(
         text, Qt::ElideMiddle, std::max(0, width() - kMarginPixels)));
     secondPanel_->setVisible(!secondText_.empty());
+    ShowToolTip();
 }
 
 void TStatusBar::SetPanelText(const std::string& text) {
@@ -177,8 +186,33 @@ void TStatusBar::ClearNotice() {
 }
 
 void TStatusBar::Show() {
-    panel_->setText(QString::fromStdString(PanelText()));
-    panel_->setToolTip(QString::fromStdString(PanelHint()));
+    const QString text = QString::fromStdString(PanelText());
+    panel_->setText(panel_->fontMetrics().elidedText(text, Qt::ElideRight,
+                                                     std::max(0, panel_->contentsRect().width())));
+    ShowToolTip();
+}
+
+void TStatusBar::ShowToolTip() {
+    // Only a text that does not show in full needs the tooltip; both are in it then, so that
+    // it reads as the bar would if it were wide enough.
+    const QString first = QString::fromStdString(PanelText());
+    const QString second = QString::fromStdString(secondText_);
+    QString tip;
+    if (panel_->text() != first || secondPanel_->text() != second) {
+        tip = first;
+        if (!second.isEmpty()) {
+            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + second;
+        }
+    }
+    setToolTip(tip);
+    // The first panel's hint, such as the files that a folder's scan skipped, follows the full
+    // texts in the panel's own tooltip; without a hint the panel shows the bar's.
+    const QString hint = QString::fromStdString(PanelHint());
+    if (hint.isEmpty()) {
+        panel_->setToolTip(QString());
+    } else {
+        panel_->setToolTip(tip.isEmpty() ? hint : tip + QStringLiteral("\n\n") + hint);
+    }
 }
 
 }  // namespace platform

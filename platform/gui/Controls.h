@@ -65,7 +65,9 @@ class TProgressBar : public QProgressBar {
 // is cleared, when the panel's text shows again, or until the panel is given a new text. A
 // second panel, at the right end, is as wide as its text and only there while it has one; the
 // first panel then takes the rest of the bar. A second text too wide for the bar is shortened
-// in its middle, so that both of its ends stay in view.
+// in its middle, so that both of its ends stay in view; a first text too wide for its panel is
+// cut at its end. Either shortened text ends or breaks with "…", and the bar's tooltip then
+// holds the full texts, a line each.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
   public:
@@ -87,10 +89,13 @@ class TStatusBar : public QStatusBar {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The first panel's text is cut again whenever the layout gives the panel a new width.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void Show();
     void ShowSecondPanel();
+    void ShowToolTip();
 
     QLabel* panel_;
     QLabel* secondPanel_;

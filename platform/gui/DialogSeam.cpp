@@ -6,16 +6,22 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QVBoxLayout>
 
 #include <utility>
+
+#include "platform/gui/ScreenPlacement.h"
 
 namespace platform {
 
@@ -92,6 +98,17 @@ class OpenFileDialog : public QFileDialog {
     std::optional<QString> literalChoice_;
 };
 
+// Gives the box the width at which its caption shows in full in its title bar, where its text
+// and buttons alone would make it narrower. Done once the box holds all it shows: the box lays
+// itself out anew whenever a part is added.
+void FitCaption(QMessageBox& box) {
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()); grid != nullptr) {
+        grid->addItem(new QSpacerItem(CaptionFitWidth(box.windowTitle().toStdString()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
+
 // The window of a progress dialog. Escape and the close box ask for Cancel, as the button
 // does; the dialog goes only when its owner destroys it.
 class ProgressWindow : public QDialog {
@@ -152,6 +169,11 @@ class QtProgressDialog : public ProgressDialog {
           })) {
         window_->setWindowTitle(QString::fromStdString(caption));
         window_->setModal(false);
+        // The window goes on taking input during the batch: the dialog stays clear of it.
+        window_->adjustSize();
+        if (owner != nullptr) {
+            PlaceBesideOwner(*window_, *owner);
+        }
         window_->show();
     }
     ~QtProgressDialog() override { delete window_.data(); }
@@ -177,6 +199,7 @@ class QtDialogs : public DialogSeam {
                         QMessageBox::Ok, owner);
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
+        FitCaption(box);
         box.exec();
         return kIdOk;
     }
@@ -234,6 +257,7 @@ class QtDialogs : public DialogSeam {
         // Enter keeps what is there; only a click on "Overwrite All" replaces it.
         box.setDefaultButton(skip);
         box.setEscapeButton(cancel);
+        FitCaption(box);
         box.exec();
         if (box.clickedButton() == overwrite) {
             return OverwriteAnswer::OverwriteAll;
@@ -252,6 +276,7 @@ class QtDialogs : public DialogSeam {
         if (!report.details.empty()) {
             box.setDetailedText(QString::fromStdString(report.details));
         }
+        FitCaption(box);
         box.exec();
     }
 
@@ -267,6 +292,19 @@ class QtDialogs : public DialogSeam {
 };
 
 }  // namespace
+
+int CaptionFitWidth(const std::string& caption) {
+    // Most desktops draw titles in bold; the window icon and the title buttons take about a
+    // square of the bar's height each, and the bar keeps a margin at either end.
+    constexpr int kSquares = 4;
+    constexpr int kBarPaddingPixels = 8;
+    constexpr int kMarginPixels = 16;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(QString::fromStdString(caption)) +
+           kSquares * (metrics.height() + kBarPaddingPixels) + kMarginPixels;
+}
 
 DialogSeam& Dialogs() {
     static QtDialogs real;

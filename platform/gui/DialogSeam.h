@@ -124,10 +124,16 @@ class DialogSeam {
     virtual std::optional<ExportChoices> AskExportOptions(QWidget* owner,
                                                           const ExportOptionsRequest& request) = 0;
 
-    // Puts up a progress dialog over owner and returns at once.
+    // Puts up a progress dialog beside owner's window, where the screen has room, else below
+    // it, and returns at once: the window stays usable meanwhile.
     virtual std::unique_ptr<ProgressDialog> OpenProgressDialog(QWidget* owner,
                                                                const std::string& caption) = 0;
 };
+
+// The least width, in the window's pixels, of a box whose caption is to show in full in its
+// title bar, as far as the desktop's title font can be known: the message boxes are at least
+// this wide.
+int CaptionFitWidth(const std::string& caption);
 
 // A filter in the form "description|pattern|..." as Qt's name filters ("description (pattern)").
 // "*.*" stands for every file, also those without a dot in their name.

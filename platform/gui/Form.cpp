@@ -5,7 +5,6 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPalette>
@@ -39,39 +38,7 @@ QFont StatusBarFont() {
     return font;
 }
 
-QRect KeptInside(const QRect& outer, const QRect& available) {
-    QRect kept = outer;
-    if (kept.right() > available.right()) {
-        kept.moveRight(available.right());
-    }
-    if (kept.bottom() > available.bottom()) {
-        kept.moveBottom(available.bottom());
-    }
-    if (kept.left() < available.left()) {
-        kept.moveLeft(available.left());
-    }
-    if (kept.top() < available.top()) {
-        kept.moveTop(available.top());
-    }
-    return kept;
-}
-
 namespace {
-
-// The screen that holds most of outer; the primary screen when none holds any of it.
-QScreen* ScreenHolding(const QRect& outer) {
-    QScreen* holding = QGuiApplication::primaryScreen();
-    qint64 largest = 0;
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect shared = screen->geometry().intersected(outer);
-        const qint64 area = qint64{shared.width()} * shared.height();
-        if (area > largest) {
-            largest = area;
-            holding = screen;
-        }
-    }
-    return holding;
-}
 
 // The full paths of the local files that a drag carries; nothing when it carries anything else.
 std::vector<std::string> LocalFiles(const QMimeData* data) {
@@ -240,7 +207,12 @@ void TForm::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    if (mostDroppedFiles != 0 && paths.size() > mostDroppedFiles) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    } else {
+        event->acceptProposedAction();
+    }
     // The handler may scan for a long time; the program that the files came from waits for the
     // drop to be taken, so the handler runs once the drop has been answered.
     QMetaObject::invokeMethod(

@@ -3,9 +3,12 @@
 #include <QRect>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/gui/ScreenPlacement.h"
 
 class QEventLoop;
 
@@ -22,10 +25,6 @@ QFont WindowFont(int characterHeight);
 
 // The font status bars use: the desktop's own general font.
 QFont StatusBarFont();
-
-// outer moved just far enough to lie wholly inside available. One larger than available keeps
-// its top-left corner inside, where its title bar can be grabbed.
-QRect KeptInside(const QRect& outer, const QRect& available);
 
 // A top-level window with a single, fixed border: a system menu with close and minimise boxes,
 // no maximise box, no help button. Button-face background, the window font (character height
@@ -79,6 +78,10 @@ class TForm : public QWidget {
     // Asked whenever files are dragged over the form and when they are dropped: false refuses
     // them, for as long as the form cannot take a file. Unset, files are always taken.
     std::function<bool()> canDropFiles;
+    // The most files one drop may carry; 0 for any number. A drop of more is reported to the
+    // program that the files came from as not taken (it keeps a move's files where they are), yet
+    // onDropFiles still gets them, so that the form can say why.
+    std::size_t mostDroppedFiles = 0;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

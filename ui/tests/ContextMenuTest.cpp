@@ -39,38 +39,37 @@ class ContextMenuTest : public testsupport::MainWindowFixture {
 TEST_F(ContextMenuTest, OffersItsEntriesWhereTheyMakeSense) {
     ShowAndFocus();
     OpenMenu();
-    EXPECT_EQ(Entries(), (std::vector<std::string>{
-                             "Play1 \"Play\" disabled", "RepeatLoop1 \"Repeat Loop\" unchecked",
-                             "ConverttoWav1 \"Convert to Wav\" disabled",
-                             "OpenFolder1 \"Open Folder…\"",
-                             "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
-                             "ConvertAlltoFolder1 \"Convert All to Folder…\" disabled",
-                             "ExportOptions1 \"Export Options…\"",
-                             "StreamDetails1 \"Stream Details…\" disabled"}))
+    EXPECT_EQ(
+        Entries(),
+        (std::vector<std::string>{
+            "Play1 \"Play\" disabled", "RepeatLoop1 \"Repeat Loop\" unchecked",
+            "ConverttoWav1 \"Convert to Wav\" disabled", "OpenFolder1 \"Open Folder…\"",
+            "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
+            "ConvertAlltoFolder1 \"Convert All to Folder…\" disabled",
+            "ExportOptions1 \"Export Options…\"", "StreamDetails1 \"Stream Details…\" disabled"}))
         << "an empty list";
 
     OpenFile(directory_.Write("music.dat", testsupport::Container({10, 20})));
     OpenMenu();
-    EXPECT_EQ(Entries(), (std::vector<std::string>{
-                             "Play1 \"Play\" disabled", "RepeatLoop1 \"Repeat Loop\" unchecked",
-                             "ConverttoWav1 \"Convert to Wav\" disabled",
-                             "OpenFolder1 \"Open Folder…\"",
-                             "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
-                             "ConvertAlltoFolder1 \"Convert All to Folder…\"",
-                             "ExportOptions1 \"Export Options…\"",
-                             "StreamDetails1 \"Stream Details…\" disabled"}))
+    EXPECT_EQ(
+        Entries(),
+        (std::vector<std::string>{
+            "Play1 \"Play\" disabled", "RepeatLoop1 \"Repeat Loop\" unchecked",
+            "ConverttoWav1 \"Convert to Wav\" disabled", "OpenFolder1 \"Open Folder…\"",
+            "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\" disabled",
+            "ConvertAlltoFolder1 \"Convert All to Folder…\"", "ExportOptions1 \"Export Options…\"",
+            "StreamDetails1 \"Stream Details…\" disabled"}))
         << "no row selected";
 
     ClickRow(1);
     OpenMenu();
     EXPECT_EQ(Entries(),
-              (std::vector<std::string>{"Play1 \"Play\"", "RepeatLoop1 \"Repeat Loop\" unchecked",
-                                        "ConverttoWav1 \"Convert to Wav\"",
-                                        "OpenFolder1 \"Open Folder…\"",
-                                        "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\"",
-                                        "ConvertAlltoFolder1 \"Convert All to Folder…\"",
-                                        "ExportOptions1 \"Export Options…\"",
-                                        "StreamDetails1 \"Stream Details…\""}))
+              (std::vector<std::string>{
+                  "Play1 \"Play\"", "RepeatLoop1 \"Repeat Loop\" unchecked",
+                  "ConverttoWav1 \"Convert to Wav\"", "OpenFolder1 \"Open Folder…\"",
+                  "ConvertSelectedtoFolder1 \"Convert Selected to Folder…\"",
+                  "ConvertAlltoFolder1 \"Convert All to Folder…\"",
+                  "ExportOptions1 \"Export Options…\"", "StreamDetails1 \"Stream Details…\""}))
         << "a row selected";
 }
 

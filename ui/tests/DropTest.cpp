@@ -53,7 +53,7 @@ TEST_F(DropTest, SeveralFilesAreRefusedWithANoticeAndTheListStays) {
     dialogs_.messages.clear();
     Form1->show();
 
-    ASSERT_TRUE(Drop({second, first}));
+    EXPECT_FALSE(Drop({second, first})) << "the source is told that the drop was not taken";
     QApplication::processEvents();
 
     EXPECT_EQ(Form1->StatusBar1->PanelText(), "Drop one file at a time: 2 files were dropped");

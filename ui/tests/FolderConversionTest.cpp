@@ -13,6 +13,7 @@
 #include "platform/system/Sound.h"
 #include "tests/support/ControlledPlatform.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/StandIn.h"
 #include "tests/support/StandInWav.h"
 #include "tests/support/WaitUntil.h"
@@ -305,6 +306,29 @@ TEST_F(FolderConversionTest, PlayWorksWhileStreamsAreConvertedIntoAFolder) {
     EXPECT_EQ(dialogs_.reports[0].text, "Converted 0 of 2 streams into " + out_ +
                                             ".\nCancelled: 2 streams were not converted.");
     platform::StopSound();
+}
+
+// A folder that takes no new files is told once, for the folder, before the question about the
+// files in it and before any stream is copied: not once per stream by a hidden file's name.
+TEST_F(FolderConversionTest, AFolderThatCannotBeWrittenIsToldOnceUpFront) {
+    UseStandIn("wav");
+    OpenStreams({"one", "two", "three"});
+    ASSERT_EQ(::mkdir(out_.c_str(), 0755), 0);
+    testsupport::WriteFile(out_ + "/music.dat1.asf.wav", "older one");
+    const testsupport::faults::ScopedClear faults;
+    testsupport::faults::RefuseNewFilesIn(out_);
+
+    ConvertWith(Form1->ConvertAlltoFolder1, out_);
+
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot write into folder \"" + out_ +
+                                                       "\". Permission denied."});
+    EXPECT_EQ(dialogs_.messages.at(0).icon, platform::MessageBoxIcon::Stop);
+    EXPECT_TRUE(dialogs_.questions.empty());
+    EXPECT_TRUE(dialogs_.progressCaptions.empty());
+    EXPECT_TRUE(dialogs_.reports.empty());
+    EXPECT_FALSE(Form1->FolderConversionRunning());
+    EXPECT_TRUE(standIn_->Runs().empty());
+    EXPECT_EQ(testsupport::DirectoryEntries(out_), std::vector<std::string>{"music.dat1.asf.wav"});
 }
 
 TEST_F(FolderConversionTest, WithoutTheConverterNothingBeginsAndTheBoxSaysSo) {

@@ -160,6 +160,15 @@ TEST_F(FileRoutinesTest, DirectoryIsWritableOnlyForADirectoryThatTakesNewFiles) 
     testsupport::faults::RefuseNewFilesIn(dir_.Path());
     EXPECT_FALSE(platform::DirectoryIsWritable(dir_.Path()));
     EXPECT_TRUE(platform::DirectoryIsWritable(PathOf("sub/")));
+    // A new file there is refused as the system refuses one without write permission.
+    try {
+        platform::CreateNewFile(PathOf("new"), 0644);
+        ADD_FAILURE() << "a new file was made in a folder that takes none";
+    } catch (const platform::FileCreateError& error) {
+        EXPECT_EQ(error.SystemError(), EACCES);
+    }
+    EXPECT_FALSE(fs::exists(PathOf("new")));
+    platform::CreateNewFile(PathOf("sub/new"), 0644);
     testsupport::faults::ClearAll();
     EXPECT_TRUE(platform::DirectoryIsWritable(dir_.Path()));
 

@@ -3,12 +3,16 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
@@ -22,6 +26,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/files/MessageBoxIcon.h"
 #include "platform/gui/DialogSeam.h"
@@ -57,6 +62,7 @@ TEST_P(RealMessageBoxTest, ShowsTheTextAsWrittenUnderItsCaptionWithOnlyAnOkButto
         EXPECT_EQ(box.icon(), GetParam().qtIcon);
         EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
         EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+        EXPECT_GE(box.width(), platform::CaptionFitWidth("Information"));
         inspected = true;
         box.button(QMessageBox::Ok)->click();
     });
@@ -67,6 +73,33 @@ TEST_P(RealMessageBoxTest, ShowsTheTextAsWrittenUnderItsCaptionWithOnlyAnOkButto
     EXPECT_TRUE(inspected);
     EXPECT_EQ(result, platform::kIdOk);
     EXPECT_EQ(platform::FlagValue(GetParam().icon), GetParam().flagValue);
+}
+
+// The count message's caption is longer than its text; a long caption widens any box.
+TEST(RealMessageBoxWidth, IsEnoughForTheCaptionWhateverTheText) {
+    const std::string caption = "Information about what was found: " + std::string(8, 'W');
+    const int fit = platform::CaptionFitWidth(caption);
+    EXPECT_GT(fit, QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont))
+                       .horizontalAdvance(QString::fromStdString(caption)));
+    for (const auto& show : std::vector<std::function<void()>>{
+             [&] {
+                 platform::Dialogs().ShowMessageBox(nullptr, "4", caption,
+                                                    platform::MessageBoxIcon::Information);
+             },
+             [&] { platform::Dialogs().AskOverwrite(nullptr, "1 of 2 exist", caption); },
+             [&] {
+                 platform::Dialogs().ShowReport(
+                     nullptr, {"Converted 1 of 1", "", caption, platform::MessageBoxIcon::None});
+             }}) {
+        int width = 0;
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            width = box.width();
+            box.reject();
+            box.close();
+        });
+        show();
+        EXPECT_GE(width, fit);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -245,6 +278,8 @@ TEST(RealReportTest, ShowsItsTextWithTheDetailsOnRequest) {
 
 TEST(RealProgressDialogTest, StaysUpBesideTheWindowAndAsksForCancelUntilItIsDestroyed) {
     QWidget owner;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    owner.setGeometry(available.left() + 20, available.top() + 40, 314, 210);
     owner.show();
     int cancels = 0;
     std::unique_ptr<platform::ProgressDialog> progress =
@@ -253,6 +288,10 @@ TEST(RealProgressDialogTest, StaysUpBesideTheWindowAndAsksForCancelUntilItIsDest
     auto* window = owner.findChild<QDialog*>("ProgressDialog");
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->frameGeometry().intersects(owner.frameGeometry()))
+        << "the list and the buttons stay in view";
+    EXPECT_TRUE(available.contains(window->frameGeometry()));
+    EXPECT_EQ(window->frameGeometry().left(), owner.frameGeometry().right() + 1) << "beside it";
     EXPECT_FALSE(window->isModal()) << "the window goes on taking input";
     EXPECT_EQ(window->windowTitle(), "Convert to Folder");
 

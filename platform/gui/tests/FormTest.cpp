@@ -562,6 +562,51 @@ TEST_F(FormTest, AStatusBarHasOnePanelAcrossItsWholeWidthAndNoSizeGrip) {
     EXPECT_NE(bar->font(), form.font());
 }
 
+TEST_F(FormTest, AStatusTextTooWideIsCutWithAnEllipsisAndTheToolTipHoldsItInFull) {
+    platform::TForm form;
+    form.SetClientSize(314, 210);
+    auto* bar = new platform::TStatusBar(&form);
+    platform::PlaceControl(*bar, 0, 188, 314, 22);
+    form.show();
+    const auto* panel = bar->findChild<QLabel*>("Panel0");
+    ASSERT_NE(panel, nullptr);
+    const auto shown = [&] {
+        QApplication::processEvents();
+        return panel->text().toStdString();
+    };
+    const auto fits = [&] {
+        return panel->fontMetrics().horizontalAdvance(panel->text()) <=
+               panel->contentsRect().width();
+    };
+
+    bar->SetPanelText("music.dat");
+    EXPECT_EQ(shown(), "music.dat");
+    EXPECT_EQ(bar->toolTip(), "") << "nothing is hidden";
+
+    const std::string failure =
+        "Cannot play \"junk.bin1.asf\": the header block has an unknown tag 0x7f at byte 52";
+    bar->ShowNotice(failure);
+    EXPECT_EQ(shown().rfind("Cannot play \"junk.bin1.asf\": the", 0), 0u) << shown();
+    EXPECT_EQ(shown().substr(shown().size() - 3), "…");
+    EXPECT_TRUE(fits());
+    EXPECT_EQ(bar->toolTip().toStdString(), failure);
+    EXPECT_EQ(bar->PanelText(), failure);
+
+    bar->ClearNotice();
+    const std::string name = "Soundtrack, all languages.big";
+    bar->SetPanelText(name);
+    EXPECT_EQ(shown(), name);
+    bar->SetSecondPanelText("Playing Soundtrack.big1.asf  0:12 / 1:23");
+    EXPECT_EQ(shown().substr(shown().size() - 3), "…") << "the second panel takes the room";
+    EXPECT_TRUE(fits());
+    EXPECT_EQ(bar->toolTip().toStdString(), name + "\nPlaying Soundtrack.big1.asf  0:12 / 1:23");
+
+    bar->SetSecondPanelText("");
+    bar->resize(900, bar->height());
+    EXPECT_EQ(shown(), name) << "wide enough again";
+    EXPECT_EQ(bar->toolTip(), "");
+}
+
 TEST_F(FormTest, AStatusBarsSecondPanelIsThereOnlyWithATextAndAsWideAsIt) {
     platform::TForm form;
     form.SetClientSize(314, 210);
@@ -606,7 +651,8 @@ TEST_F(FormTest, AStatusBarsSecondPanelIsThereOnlyWithATextAndAsWideAsIt) {
 struct DropCase {
     const char* name;
     std::vector<std::string> urls;
-    std::vector<std::string> paths;  // what the handler gets; none when the drag is refused
+    std::vector<std::string> paths;    // what the handler gets; none when the drag is refused
+    std::size_t mostDroppedFiles = 0;  // the form's limit; 0 for none
 };
 
 class FormDropTest : public FormTest, public testing::WithParamInterface<DropCase> {};
@@ -616,6 +662,7 @@ TEST_P(FormDropTest, TakesLocalFilesOnlyAndHandsThemOnOnceTheDropIsAnswered) {
     form.SetClientSize(314, 210);
     std::vector<std::vector<std::string>> dropped;
     form.onDropFiles = [&](const std::vector<std::string>& paths) { dropped.push_back(paths); };
+    form.mostDroppedFiles = GetParam().mostDroppedFiles;
     form.show();
     QMimeData data;
     QList<QUrl> urls;
@@ -630,8 +677,11 @@ TEST_P(FormDropTest, TakesLocalFilesOnlyAndHandsThemOnOnceTheDropIsAnswered) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &drop);
     const bool accepted = !GetParam().paths.empty();
+    // Too many files are handed on, so that the form can say why, but the source is told that
+    // the drop was not taken.
+    const std::size_t most = GetParam().mostDroppedFiles;
     EXPECT_EQ(enter.isAccepted(), accepted);
-    EXPECT_EQ(drop.isAccepted(), accepted);
+    EXPECT_EQ(drop.isAccepted(), accepted && (most == 0 || GetParam().paths.size() <= most));
     EXPECT_TRUE(dropped.empty()) << "not while the drop is answered";
 
     QApplication::processEvents();
@@ -646,6 +696,11 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"TwoFiles",
                  {"file:///data/b.big", "file:///data/a.big"},
                  {"/data/b.big", "/data/a.big"}},
+        DropCase{"TwoFilesWhereOneIsTaken",
+                 {"file:///data/b.big", "file:///data/a.big"},
+                 {"/data/b.big", "/data/a.big"},
+                 1},
+        DropCase{"OneFileWhereOneIsTaken", {"file:///data/a.big"}, {"/data/a.big"}, 1},
         DropCase{"AFileWithBlanksAndQuotes",
                  {"file:///data/my%20%22odd%22.big"},
                  {"/data/my \"odd\".big"}},
