@@ -5,6 +5,6 @@
 # libraries each of them links.
 set(GRAPHVIZ_GRAPH_NAME "kestrin")
 set(GRAPHVIZ_IGNORE_TARGETS
-    "kestrin_warnings;kestrin_test_build_flags;/.*;.*_resources_.*;Qt6::(Core|Gui|Platform|moc|rcc|uic|Test)$;Threads::.*;Wrap.*;OpenGL::.*;X11::.*;GTest::.*;.*_test$;kestrin_gui_test_main;kestrin_close_window")
+    "kestrin_warnings;kestrin_test_build_flags;kestrin_test_headers;kestrin_gui_test_headers;/.*;.*_resources_.*;Qt6::(Core|Gui|Platform|moc|rcc|uic|Test)$;Threads::.*;Wrap.*;OpenGL::.*;X11::.*;GTest::.*;.*_test$;kestrin_gui_test_main;kestrin_close_window")
 set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)
 set(GRAPHVIZ_GENERATE_DEPENDERS FALSE)
