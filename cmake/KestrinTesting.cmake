@@ -40,7 +40,12 @@ target_precompile_headers(kestrin_gui_test_headers PRIVATE <QApplication> <QKeyE
 function(kestrin_add_test name)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # A program's test files are compiled as one (a unity build): GoogleTest's templates are then
+    # instantiated once per program rather than once per file, which halves the tests' build.
+    # Names in a test file's anonymous namespace must therefore differ from those of the other
+    # files of its program; the compiler says when they do not.
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                             UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrin_warnings kestrin_test_build_flags
                                           GTest::gtest GTest::gmock)
     if(ARG_GUI)

@@ -14,7 +14,7 @@ namespace {
 
 using convert::RowOutcome;
 
-struct OverwriteCase {
+struct OverwriteQuestionCase {
     const char* name;
     std::size_t existing;
     std::size_t total;
@@ -22,7 +22,7 @@ struct OverwriteCase {
     const char* start;  // the question up to its blank line
 };
 
-class OverwriteQuestionTextTest : public testing::TestWithParam<OverwriteCase> {};
+class OverwriteQuestionTextTest : public testing::TestWithParam<OverwriteQuestionCase> {};
 
 TEST_P(OverwriteQuestionTextTest, CountsTheFilesInWords) {
     const std::string question =
@@ -32,12 +32,14 @@ TEST_P(OverwriteQuestionTextTest, CountsTheFilesInWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, OverwriteQuestionTextTest,
-    testing::Values(
-        OverwriteCase{"OneOfOne", 1, 1, "WAV", "1 of the 1 WAV file is in /music/out already."},
-        OverwriteCase{"OneOfMany", 1, 2000, "WAV",
-                      "1 of the 2000 WAV files is in /music/out already."},
-        OverwriteCase{"AllOfMany", 3, 3, "WAV", "3 of the 3 WAV files are in /music/out already."},
-        OverwriteCase{"Flac", 2, 3, "FLAC", "2 of the 3 FLAC files are in /music/out already."}),
+    testing::Values(OverwriteQuestionCase{"OneOfOne", 1, 1, "WAV",
+                                          "1 of the 1 WAV file is in /music/out already."},
+                    OverwriteQuestionCase{"OneOfMany", 1, 2000, "WAV",
+                                          "1 of the 2000 WAV files is in /music/out already."},
+                    OverwriteQuestionCase{"AllOfMany", 3, 3, "WAV",
+                                          "3 of the 3 WAV files are in /music/out already."},
+                    OverwriteQuestionCase{"Flac", 2, 3, "FLAC",
+                                          "2 of the 3 FLAC files are in /music/out already."}),
     [](const auto& row) { return std::string(row.param.name); });
 
 std::vector<convert::BatchRow> Rows(int count) {

@@ -182,7 +182,7 @@ TEST(MicroTalkStreamLoops, LoopStartBeginsAFreshBitStream) {
 
 // ---- Damaged and refused streams -----------------------------------------------------------
 
-struct DamageCase {
+struct StreamDamageCase {
     std::string name;
     // Changes the areas of the three blocks (per block, per channel) or the header.
     std::function<void(MicroTalkStreamHeader&, std::vector<MicroTalkBlock>&)> damage;
@@ -190,11 +190,11 @@ struct DamageCase {
     std::uint64_t frames;  // kept
 };
 
-void PrintTo(const DamageCase& row, std::ostream* os) {
+void PrintTo(const StreamDamageCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-const std::vector<DamageCase> kDamage{
+const std::vector<StreamDamageCase> kDamage{
     {"BitsEndInsideAFrame",
      [](auto&, auto& blocks) { blocks[1].areas[1].resize(blocks[1].areas[1].size() - 4); },
      Status::FramesPastBlock, 864},
@@ -225,10 +225,10 @@ const std::vector<DamageCase> kDamage{
      Status::MonoOnlyInVersion0, 0},
 };
 
-class MicroTalkStreamDamage : public ::testing::TestWithParam<DamageCase> {};
+class MicroTalkStreamDamage : public ::testing::TestWithParam<StreamDamageCase> {};
 
 TEST_P(MicroTalkStreamDamage, KeepsWhatDecodedBeforeIt) {
-    const DamageCase& row = GetParam();
+    const StreamDamageCase& row = GetParam();
     MicroTalkStreamHeader header = Header(0x00, 1, 0x04, 2);
     std::vector<MicroTalkBlock> blocks;
     for (std::size_t b = 0; b < kCounts.size(); ++b) {

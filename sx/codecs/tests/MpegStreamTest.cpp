@@ -114,7 +114,7 @@ struct L3Stream {
     std::vector<std::int16_t> raw;  // the library's decode of the original frames
 };
 
-L3Stream L3Source(int rate, int channels, int kbps, std::size_t samples, std::uint32_t seed) {
+L3Stream MakeL3Stream(int rate, int channels, int kbps, std::size_t samples, std::uint32_t seed) {
     L3Stream s;
     const Bytes mp3 =
         EncodeLayer3(MpegTestSignal(samples, channels, seed), channels, rate, kbps, false);
@@ -133,7 +133,7 @@ MpegStreamRecipe L3Recipe(int channels, int rate, std::vector<MpegBlock> blocks)
 
 TEST(L3Custom, StereoAndMpeg2StreamsEqualTheOriginalFramesLessTheDelay) {
     for (const auto& [rate, kbps] : {std::pair{44100, 128}, std::pair{24000, 64}}) {
-        const L3Stream source = L3Source(rate, 2, kbps, std::size_t(rate), 6);
+        const L3Stream source = MakeL3Stream(rate, 2, kbps, std::size_t(rate), 6);
         // Five granule frames a block: MPEG-1 pairs straddle blocks.
         const MpegStreamRecipe recipe =
             L3Recipe(2, rate, IntoBlocks(source.granules, 5, 576, kL3CustomDelay));
@@ -149,7 +149,7 @@ TEST(L3Custom, StereoAndMpeg2StreamsEqualTheOriginalFramesLessTheDelay) {
 // A PCM block between the two granules of the first frame, 47 samples counted back 47 from its
 // end: it is the first 47 samples heard; the rest is the decode.
 TEST(L3Custom, PcmBlockInTheFirstFrameIsTheStartOfTheOutput) {
-    const L3Stream source = L3Source(44100, 2, 128, 20000, 7);
+    const L3Stream source = MakeL3Stream(44100, 2, 128, 20000, 7);
     std::vector<std::int16_t> pcm(47 * 2);
     for (std::size_t i = 0; i < pcm.size(); ++i) {
         pcm[i] = static_cast<std::int16_t>(1000 + 3 * i);
@@ -177,7 +177,7 @@ TEST(L3Custom, FourMonoStreamsMakeAFourChannelWav) {
     constexpr int kChannels = 4;
     std::vector<L3Stream> streams;
     for (int c = 0; c < kChannels; ++c) {
-        streams.push_back(L3Source(32000, 1, 48, 16000, 20 + std::uint32_t(c)));
+        streams.push_back(MakeL3Stream(32000, 1, 48, 16000, 20 + std::uint32_t(c)));
     }
     const std::size_t granules = streams[0].granules.size();
     std::vector<MpegBlock> blocks;
